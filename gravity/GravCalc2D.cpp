@@ -1,0 +1,1 @@
+// GravCalc2D.cpp: not written yet

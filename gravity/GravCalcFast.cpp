@@ -1,0 +1,1 @@
+// GravCalcFast.cpp: not written yet

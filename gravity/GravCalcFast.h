@@ -1,0 +1,28 @@
+// GravCalcFast.h - the fast full-grid gravity used by the modules.
+// Each row's contribution to all stations is a correlation of the row's inside mask
+// with a kernel row; FFTW computes it in O(N log N), rows spread over a few threads.
+// Results agree with the reference sums of GravCalc2D to rounding.
+#ifndef LSGRAV_GRAVCALCFAST_H
+#define LSGRAV_GRAVCALCFAST_H
+
+#include <vector>
+
+class GravCalcFast2D {
+public:
+    /// Same result as the direct GravCalc2D::GravCalc_LS; gcalc must hold 2*S zeros.
+    static int GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
+                              const double* gridinfo, double* gcalc, int maxThreads);
+    /// Same result as the cached GravCalc2D::GravCalc_LS, reading the same cache entries.
+    static int GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
+                              const double* gridinfo, const double* cacheRinv3, double* gcalc,
+                              int maxThreads);
+    /// Same result as GravCalc2D::updateGravCalc_NB, stations split over threads when large.
+    static int updateGravCalc_NBparallel(const double* prevValues,
+                                         const std::vector<int>& changedList, const int* gridSz,
+                                         const double* Psi, const double* rhos,
+                                         const double* gridinfo, double* gcalc, int maxThreads);
+    /// Threads a module may use: the cores, lowered by LSGRAV_NUM_THREADS when set (>= 1).
+    static int threadLimit();
+};
+
+#endif

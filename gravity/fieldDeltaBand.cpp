@@ -1,0 +1,1 @@
+// fieldDeltaBand.cpp: not written yet

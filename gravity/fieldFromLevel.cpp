@@ -1,0 +1,1 @@
+// fieldFromLevel.cpp: not written yet

@@ -1,0 +1,1 @@
+// NBcont2D.cpp: not written yet

@@ -1,0 +1,99 @@
+// NBcont2D.h - the narrow-band level-set container on a regular 2-D grid.
+// Holds the level-set grid, the band map, the layered band with its per-position
+// lists and the zero-level-set points; knows nothing of the host.
+//
+// Grid: M rows, N columns, column-major; pixel (r, c) has index k = r + c*M.
+// Failures of preconditions and allocations are thrown as constant C strings.
+#ifndef LSGRAV_NBCONT2D_H
+#define LSGRAV_NBCONT2D_H
+
+#include <vector>
+
+class NBcont {
+public:
+    // Members in declaration order; they carry the names of the band structure's fields.
+    int bw;                         ///< layers beyond layer 0; 0 = not set yet
+    int imgSz[2];                   ///< {M, N}; {0, 0} when not set
+    double alpha;                   ///< curvature weight, never negative
+    double dt;                      ///< step factor, never negative
+    double* Psi;                    ///< M*N level-set values, or null
+    int* locNB;                     ///< M*N band positions, -1 outside the band, or null
+    std::vector<int> indices;       ///< band pixels, layer 0 first
+    std::vector<double> bandDist;   ///< unsigned band value per position
+    std::vector<int> velExtInd;     ///< layer 0: nearest curve point; layer l>=1: parent position
+    std::vector<double> pertExt;    ///< extended speed per position
+    std::vector<int> headLocs;      ///< layer starts; bw+2 entries in a complete band
+    std::vector<int> prevIndices;   ///< indices of the band before the last refresh
+    std::vector<int> prevHeadLocs;  ///< headLocs of the band before the last refresh
+    std::vector<int> changedInd;    ///< pixels whose inside/outside state changed
+    std::vector<double> curveCol;   ///< column coordinate of each zero-level-set point
+    std::vector<double> curveRow;   ///< row coordinate of each zero-level-set point
+
+    // ---- construction, sizing and setters (NBcont2D.cpp) ----
+    NBcont();
+    explicit NBcont(int bw);
+    NBcont(int bw, const int* imgSz);
+    ~NBcont();
+    NBcont(const NBcont&) = delete;
+    NBcont& operator=(const NBcont&) = delete;
+
+    void setNullNBvars();
+    void initSetBW(int b);
+    void setNullImgvars();
+    /// Allocates the grids; throws when bw is 0 or an allocation fails.
+    void initSetImgSz(const int* sz);
+    /// Only while bw is 0; throws "Unsupported action: trying to reset bw" otherwise.
+    void setBW(int b);
+    /// Only while Psi is null; throws "Unsupported action: trying to reset imgSz" otherwise.
+    void setImgSz(const int* sz);
+    /// Throws on a negative or NaN value.
+    void setAlpha(double a);
+    /// Throws on a negative or NaN value.
+    void setdt(double d);
+    /// Copies M*N values; throws when Psi is not allocated.
+    void setPsi(const double* src);
+
+    // ---- band construction and refresh (narrowband2D.cpp) ----
+    /// Copies psi into Psi, builds layers 0..bw around its zero level set, writes band values.
+    int initNB(const double* psi);
+    int helperNBinitFindZLS();
+    int helperNBAddLayer();
+    int helperNBSetPsiValues(int firstLayer, int lastLayer);
+    /// Rebuilds the band from the first layers of the current one; see changedInd for zeros it moves.
+    int bandRefresh();
+    int helperNBResetLocNB();
+    int helperNBupdateFindZLS(int searchDepth);
+
+    // ---- nearest curve points (nearestCurvePoints.cpp) ----
+    /// Nearest curve point of every layer-0 pixel; exact result of the exhaustive search.
+    /// Throws when layer 0 is not empty and there are no curve points.
+    int helperNearestCurvePtLayer0();
+    /// Windowed variant: exhaustive for the first 200 positions, then near the neighbours' choices.
+    int helperNearestCurvePtLayer0b();
+    /// pts holds n pairs (column, row).
+    void setCurveOnPixel(int n, const double* pts);
+
+    // ---- velocity extension (velocityExtension.cpp) ----
+    /// perturbation[j] is the speed at curve point j; needs one value per curve point.
+    int extendVelocityLayer0_OnCurveNN(const double* perturbation);
+    int extendVelocityLayersN_PureFMM();
+    /// perturbation is indexed by band position; needs headLocs[1] values.
+    int extendVelocityLayer0_OnNBInterp(const double* perturbation);
+    void extendVelocityFMMLocalSearch(const double* perturbation);
+
+    // ---- level-set time step (levelSetStep.cpp) ----
+    /// Advances Psi over the band so that the largest change is 2*dt; records state changes.
+    int updatePsi();
+    /// Six vectors of band length (new[]); the caller releases them with delete[].
+    std::vector<double>* helperCalcFirstDerivs() const;
+    int helperApplyNGrPsi(const std::vector<double>* derivs);
+    /// Curvature term per band position (new); the caller releases it.
+    std::vector<double>* helperCalcKappaNGrPsi(const std::vector<double>* derivs) const;
+
+private:
+    // Zero-crossing pair rule shared by the whole-grid scan and the refresh.
+    void helperZeroCrossingPair(int a, int b);
+    void helperOfferLayer0(int q, double v);
+};
+
+#endif

@@ -1,0 +1,1 @@
+// levelSetStep.cpp: not written yet

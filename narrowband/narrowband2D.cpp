@@ -1,0 +1,1 @@
+// narrowband2D.cpp: not written yet

@@ -1,0 +1,1 @@
+// nearestCurvePoints.cpp: not written yet

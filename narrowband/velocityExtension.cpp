@@ -1,0 +1,1 @@
+// velocityExtension.cpp: not written yet

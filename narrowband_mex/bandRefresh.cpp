@@ -1,0 +1,1 @@
+// bandRefresh.cpp: not written yet

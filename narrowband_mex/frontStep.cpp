@@ -1,0 +1,1 @@
+// frontStep.cpp: not written yet

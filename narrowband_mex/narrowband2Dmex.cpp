@@ -1,0 +1,1 @@
+// narrowband2Dmex.cpp: not written yet
