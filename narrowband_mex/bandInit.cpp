@@ -1,0 +1,1 @@
+// bandInit.cpp: not written yet
