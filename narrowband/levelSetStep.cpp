@@ -1,1 +1,169 @@
-// levelSetStep.cpp: not written yet
+// levelSetStep.cpp - one explicit level-set step over the narrow band.
+// Each band pixel moves by its extended speed times an upwind gradient norm, minus alpha
+// times the curvature term, scaled so that the largest move is 2*dt. Differences use only
+// neighbours that are in the grid and in the band, so the work is proportional to the band.
+#include "NBcont2D.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Slots of the derivative set.
+enum DerivativeSlot { kCentralCol, kForwardCol, kBackwardCol, kCentralRow, kForwardRow, kBackwardRow };
+
+int bandSize(const NBcont& band) {
+    return band.headLocs.empty() ? 0 : band.headLocs.back();
+}
+
+// Band positions of the four neighbours of pixel k, -1 for one outside the grid or the band.
+struct BandNeighbours {
+    int nextCol, prevCol, nextRow, prevRow;
+};
+
+BandNeighbours bandNeighbours(const NBcont& band, int k) {
+    const int M = band.imgSz[0], N = band.imgSz[1];
+    const int r = k % M, c = k / M;
+    return {c != N - 1 ? band.locNB[k + M] : -1, c != 0 ? band.locNB[k - M] : -1,
+            r != M - 1 ? band.locNB[k + 1] : -1, r != 0 ? band.locNB[k - 1] : -1};
+}
+
+// Central, forward and backward differences along one direction; a missing side gives 0
+// and the central difference falls back on the one-sided difference that exists.
+void firstDifferences(double here, bool hasNext, double next, bool hasPrev, double prev,
+                      double& central, double& forward, double& backward) {
+    forward = hasNext ? next - here : 0.0;
+    backward = hasPrev ? here - prev : 0.0;
+    if (hasNext && hasPrev) central = (next - prev) * 0.5;
+    else central = hasNext ? forward : backward;
+}
+
+// Second difference f and mixed estimate g along one direction, from the central
+// difference (other) of the crossing direction at this pixel and at its neighbours.
+void secondDifferences(const double* psi, int k, int step, int next, int prev,
+                       const std::vector<double>& other, int here, double& second, double& mixed) {
+    second = 0.0;
+    if (next >= 0 && prev >= 0) {
+        second = psi[k + step] - 2.0 * psi[k] + psi[k - step];
+        mixed = 0.5 * (other[next] - other[prev]);
+    } else if (next >= 0) {
+        mixed = other[next] - other[here];
+    } else if (prev >= 0) {
+        mixed = other[here] - other[prev];
+    } else {
+        mixed = 0.0;
+    }
+}
+
+}  // namespace
+
+std::vector<double>* NBcont::helperCalcFirstDerivs() const {
+    const int size = bandSize(*this);
+    std::vector<double>* derivs = new (std::nothrow) std::vector<double>[6];
+    try {
+        if (derivs == nullptr) throw std::bad_alloc();
+        for (int slot = 0; slot < 6; ++slot) derivs[slot].assign(size, 0.0);
+    } catch (const std::bad_alloc&) {
+        delete[] derivs;
+        puts("ERROR: Problem allocating derivs in helperCalcFirstDerivs");
+        fflush(stdout);
+        throw "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n";
+    }
+
+    const int M = imgSz[0];
+    for (int i = 0; i < size; ++i) {
+        const int k = indices[i];
+        const BandNeighbours nb = bandNeighbours(*this, k);
+        firstDifferences(Psi[k], nb.nextCol >= 0, nb.nextCol >= 0 ? Psi[k + M] : 0.0,
+                         nb.prevCol >= 0, nb.prevCol >= 0 ? Psi[k - M] : 0.0,
+                         derivs[kCentralCol][i], derivs[kForwardCol][i], derivs[kBackwardCol][i]);
+        firstDifferences(Psi[k], nb.nextRow >= 0, nb.nextRow >= 0 ? Psi[k + 1] : 0.0,
+                         nb.prevRow >= 0, nb.prevRow >= 0 ? Psi[k - 1] : 0.0,
+                         derivs[kCentralRow][i], derivs[kForwardRow][i], derivs[kBackwardRow][i]);
+    }
+    return derivs;
+}
+
+int NBcont::helperApplyNGrPsi(const std::vector<double>* derivs) {
+    const int size = bandSize(*this);
+    for (int i = 0; i < size; ++i) {
+        const double speed = pertExt[i];
+        const double fc = derivs[kForwardCol][i], bc = derivs[kBackwardCol][i];
+        const double fr = derivs[kForwardRow][i], br = derivs[kBackwardRow][i];
+        // Upwind: a positive speed looks at forward differences that rise and backward
+        // differences that fall; a negative or zero speed at the opposite pair.
+        double sum = 0.0;
+        if (speed > 0.0) {
+            if (fc > 0.0) sum += fc * fc;
+            if (bc < 0.0) sum += bc * bc;
+            if (fr > 0.0) sum += fr * fr;
+            if (br < 0.0) sum += br * br;
+        } else {
+            if (fc < 0.0) sum += fc * fc;
+            if (bc > 0.0) sum += bc * bc;
+            if (fr < 0.0) sum += fr * fr;
+            if (br > 0.0) sum += br * br;
+        }
+        pertExt[i] = std::sqrt(sum) * speed;
+    }
+    return 0;
+}
+
+std::vector<double>* NBcont::helperCalcKappaNGrPsi(const std::vector<double>* derivs) const {
+    const int size = bandSize(*this);
+    std::vector<double>* kappa = nullptr;
+    try {
+        kappa = new std::vector<double>(size, 0.0);
+    } catch (const std::bad_alloc&) {
+        puts("ERROR: Problem allocating returnVector in helperCalcKappaNGrPsi");
+        fflush(stdout);
+        throw "ERROR: Problem allocating returnVector in helperCalcKappaNGrPsi\n";
+    }
+
+    const int M = imgSz[0];
+    const std::vector<double>& X = derivs[kCentralCol];
+    const std::vector<double>& Y = derivs[kCentralRow];
+    for (int j = 0; j < size; ++j) {
+        const int k = indices[j];
+        const BandNeighbours nb = bandNeighbours(*this, k);
+        double f, l, g, gRow;
+        secondDifferences(Psi, k, M, nb.nextCol, nb.prevCol, Y, j, f, g);
+        secondDifferences(Psi, k, 1, nb.nextRow, nb.prevRow, X, j, l, gRow);
+        g += gRow;
+        const double x = X[j], y = Y[j];
+        const double S = x * x + y * y;
+        (*kappa)[j] = S != 0.0 ? (f * y * y + l * x * x - g * x * y) * (1.0 / S) : 0.0;
+    }
+    return kappa;
+}
+
+int NBcont::updatePsi() {
+    const double curvatureWeight = alpha;
+    const double stepFactor = dt;
+    const std::unique_ptr<std::vector<double>[]> derivs(helperCalcFirstDerivs());
+    helperApplyNGrPsi(derivs.get());
+    const std::unique_ptr<std::vector<double>> kappa(helperCalcKappaNGrPsi(derivs.get()));
+
+    const int size = bandSize(*this);
+    double fmax = -1.0;
+    for (int i = 0; i < size; ++i) {
+        pertExt[i] = pertExt[i] - curvatureWeight * (*kappa)[i];
+        if (std::fabs(pertExt[i]) > fmax) fmax = std::fabs(pertExt[i]);
+    }
+    // With no speed anywhere nothing moves (the ratio 2*dt/0 has no meaning).
+    const double scale = fmax > 0.0 ? (2.0 * stepFactor) / fmax : 0.0;
+
+    // Pixels that cross between outside (Psi > 0) and inside are what the gravity update needs.
+    changedInd.reserve(curveCol.size());
+    for (int i = 0; i < size; ++i) {
+        const int k = indices[i];
+        const bool wasOutside = Psi[k] > 0.0;
+        pertExt[i] = scale * pertExt[i];
+        Psi[k] = Psi[k] - pertExt[i];
+        if ((Psi[k] > 0.0) != wasOutside) changedInd.push_back(k);
+    }
+    return 0;
+}
