@@ -16,7 +16,8 @@ public:
                                      const int* cacheSz, double* cacheRinv3);
     static int helperPrecomputeRho(const int* gridSz, const double* Psi, const double* rhos,
                                    std::vector<double>& pixelRho);
-    /// Number of cache columns that the cached GravCalc_LS reads for this grid at most.
+    /// Number of cache columns that the cached GravCalc_LS reads for this grid at most
+    /// (0 for an empty grid or no stations); INT_MAX when the offsets do not fit an int.
     static int cacheColumnsRead(const int* gridSz, const double* gridinfo);
 
     // ---- full-grid sums (reference forms); gcalc must hold 2*S zeros ----
