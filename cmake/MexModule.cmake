@@ -64,4 +64,8 @@ function(add_mex_module module)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS "${LSGRAV_MEXGLUE_DIR}/mexExports.map")
   set_property(GLOBAL APPEND PROPERTY LSGRAV_MEX_MODULES ${module})
+  # Octave and MATLAB read a module's help from a same-named .m beside it.
+  if(EXISTS "${CMAKE_SOURCE_DIR}/inst/help/${module}.m")
+    configure_file("${CMAKE_SOURCE_DIR}/inst/help/${module}.m" "${LSGRAV_MEX_DIR}/${module}.m" COPYONLY)
+  endif()
 endfunction()

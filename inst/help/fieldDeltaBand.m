@@ -1,0 +1,32 @@
+% FIELDDELTABAND  Update a gravity array for the pixels that changed side.
+%
+%   gcalc = fieldDeltaBand(prevValues, changedList, Psi, rhos, gridinfo)
+%   gcalc = fieldDeltaBand(prevValues, changedList, Psi, rhos, gridinfo, cacheRinv3)
+%
+%   prevValues   N x 2 double, the gcalc of the grid before the change (from
+%                fieldFromLevel or a previous fieldDeltaBand).
+%   changedList  int32 vector (row or column) of 0-based linear pixel indices
+%                k = r + c*M: the pixels whose side (inside/outside) changed, as the
+%                changedInd field of the structure returned by frontStep. Every
+%                entry must lie in 0 .. M*N-1. Other classes are not converted.
+%   Psi          real double M x N, the level-set grid after the change.
+%   rhos         real double [rhoOutside rhoInside].
+%   gridinfo     the 8 grid and station values of fieldFromLevel.
+%   cacheRinv3   optional; accepted for symmetry with fieldFromLevel and not read.
+%   gcalc        N x 2 double: prevValues plus, for each listed pixel, the attraction
+%                of its density change (rhoInside - rhoOutside, with the sign of
+%                the side it moved to: inside when Psi <= 0).
+%
+%   Densities as contrasts: fieldFromLevel counts only rhoInside, this update counts
+%   rhoInside - rhoOutside. With rhoOutside = 0 (rhos = [0 contrast]) the chain
+%   fieldFromLevel, fieldDeltaBand, fieldDeltaBand, ... equals fieldFromLevel of
+%   the latest grid up to rounding; resynchronise with fieldFromLevel now and then.
+%   Units, layout and signs of gcalc are those of fieldFromLevel. The number of
+%   threads can be lowered with the environment variable LSGRAV_NUM_THREADS.
+%
+%   Example:
+%     g = fieldFromLevel(s.Psi, [0 300], gridinfo);
+%     s = frontStep(s, speed);
+%     g = fieldDeltaBand(g, s.changedInd, s.Psi, [0 300], gridinfo);
+%
+%   See also fieldFromLevel, frontStep.
