@@ -60,6 +60,8 @@ const ConstructionCase constructionCases[] = {
      {0, 1, 0, 2, 3, 0}, {}, {}, {}, {0, 0, 0, 0}, {0, 1, 0, 2, 3, 0}},
     {"all negative: every layer empty", 2, 3, 1,
      {-1, -2, -3, -4, -5, -6}, {}, {}, {}, {0, 0, 0}, {-1, -2, -3, -4, -5, -6}},
+    {"grid without rows: nothing to scan", 0, 5, 1, {}, {}, {}, {}, {0, 0, 0}, {}},
+    {"single pixel: no pairs", 1, 1, 2, {-1}, {}, {}, {}, {0, 0, 0, 0}, {-1}},
 };
 
 class Construction : public testing::TestWithParam<ConstructionCase> {};
