@@ -1,0 +1,78 @@
+// Nearest curve point of every layer-0 pixel: the bucketed exact search against the plain
+// loop over all points, side by side on one band, with a check that both agree.
+//
+// Disk of radius 700 on a 2048 x 2048 grid, one curve point per layer-0 pixel (the pixel
+// moved onto the circle along the radius).
+#include "NBcont2D.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// The reference rule: every point for every pixel, strictly smaller wins, bound 1e9, carry-over.
+void exhaustiveNearest(const NBcont& band, std::vector<int>& chosen) {
+    const int M = band.imgSz[0];
+    int best = 0;
+    for (int p = 0; p < band.headLocs[1]; ++p) {
+        const double r = band.indices[p] % M, c = band.indices[p] / M;
+        double bestDistance = 1e9;
+        for (size_t j = 0; j < band.curveCol.size(); ++j) {
+            const double d2 = (band.curveRow[j] - r) * (band.curveRow[j] - r) +
+                              (band.curveCol[j] - c) * (band.curveCol[j] - c);
+            if (d2 < bestDistance) {
+                bestDistance = d2;
+                best = static_cast<int>(j);
+            }
+        }
+        chosen[p] = best;
+    }
+}
+
+}  // namespace
+
+int main() {
+    const int size[2] = {2048, 2048};
+    const double centreRow = 1023.3, centreCol = 1024.6, radius = 700.0;
+    std::vector<double> psi(static_cast<size_t>(size[0]) * size[1]);
+    for (int c = 0; c < size[1]; ++c)
+        for (int r = 0; r < size[0]; ++r)
+            psi[r + static_cast<size_t>(c) * size[0]] = std::hypot(r - centreRow, c - centreCol) - radius;
+    NBcont band(1, size);
+    band.initNB(psi.data());
+
+    const int layer0 = band.headLocs[1];
+    for (int p = 0; p < layer0; ++p) {
+        const int r = band.indices[p] % size[0], c = band.indices[p] / size[0];
+        const double rho = std::hypot(r - centreRow, c - centreCol);
+        band.curveRow.push_back(centreRow + (r - centreRow) * radius / rho);
+        band.curveCol.push_back(centreCol + (c - centreCol) * radius / rho);
+    }
+
+    // Best of a few runs each, alternating, so that both see the same machine.
+    std::vector<int> reference(layer0);
+    double fastTime = 1e300, loopTime = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        band.helperNearestCurvePtLayer0();
+        fastTime = std::min(fastTime, seconds(start));
+        start = std::chrono::steady_clock::now();
+        exhaustiveNearest(band, reference);
+        loopTime = std::min(loopTime, seconds(start));
+    }
+    const bool same = std::equal(reference.begin(), reference.end(), band.velExtInd.begin());
+
+    std::printf("nearest curve point, %dx%d grid, disk radius %.0f\n", size[0], size[1], radius);
+    std::printf("%10s %10s %14s %14s %8s %10s\n", "layer0", "points", "bucketed [ms]", "all pts [ms]",
+                "ratio", "identical");
+    std::printf("%10d %10zu %14.3f %14.3f %7.0fx %10s\n", layer0, band.curveCol.size(), fastTime * 1e3,
+                loopTime * 1e3, loopTime / fastTime, same ? "yes" : "NO");
+    return same ? 0 : 1;
+}

@@ -1,0 +1,60 @@
+// engineExample: the narrow-band engine from C++, step by step.
+//
+// A disk of radius 30 on a 128 x 128 grid grows under a constant positive speed. Each step
+// does what the frontStep module does: tie every layer-0 pixel to its nearest curve point
+// and take that point's speed, copy the speeds outward over the band, advance Psi, rebuild
+// the band. The curve points are the zero crossings of Psi along the grid edges.
+#include "NBcont2D.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+// Zero crossings on the edges between layer-0 pixels and their next-row and next-column
+// neighbours (a crossing edge always joins two layer-0 pixels), by linear interpolation.
+static void setCurvePointsFromCrossings(NBcont& band) {
+    const int M = band.imgSz[0], N = band.imgSz[1];
+    band.curveRow.clear();
+    band.curveCol.clear();
+    for (int p = band.headLocs[0]; p < band.headLocs[1]; ++p) {
+        const int k = band.indices[p], r = k % M, c = k / M;
+        const int neighbours[2][3] = {{k + 1, r + 1, c}, {k + M, r, c + 1}};
+        for (const auto& [b, rb, cb] : neighbours) {
+            if (rb >= M || cb >= N || (band.Psi[k] < 0) == (band.Psi[b] < 0)) continue;
+            const double t = -band.Psi[k] / (band.Psi[b] - band.Psi[k]);
+            band.curveRow.push_back(r + t * (rb - r));
+            band.curveCol.push_back(c + t * (cb - c));
+        }
+    }
+}
+
+int main() {
+    const int size[2] = {128, 128};
+    const int bw = 3;
+    std::vector<double> psi(size[0] * size[1]);
+    for (int c = 0; c < size[1]; ++c)
+        for (int r = 0; r < size[0]; ++r) psi[r + c * size[0]] = std::hypot(r - 63.5, c - 63.5) - 30.0;
+
+    NBcont band(bw, size);
+    band.setdt(0.5);  // the largest change of Psi per step is 2*dt = 1 pixel
+    band.initNB(psi.data());
+
+    std::printf("step  layer sizes (0..%d)        changed  body area\n", bw);
+    for (int step = 0; step <= 5; ++step) {
+        if (step > 0) {
+            setCurvePointsFromCrossings(band);
+            const std::vector<double> speed(band.curveCol.size(), 1.0);  // positive: the body grows
+            band.changedInd.clear();
+            band.extendVelocityLayer0_OnCurveNN(speed.data());
+            band.extendVelocityLayersN_PureFMM();
+            band.updatePsi();
+            band.bandRefresh();
+        }
+        int area = 0;
+        for (int k = 0; k < size[0] * size[1]; ++k) area += band.Psi[k] <= 0.0;
+        std::printf("%4d ", step);
+        for (int l = 0; l <= bw; ++l) std::printf(" %5d", band.headLocs[l + 1] - band.headLocs[l]);
+        std::printf("   %8zu  %9d\n", band.changedInd.size(), area);
+    }
+    return 0;
+}

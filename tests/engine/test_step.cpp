@@ -1,0 +1,248 @@
+// The level-set time step: differences over band neighbours only, the upwind choice by the
+// sign of the speed, the curvature term, the 2*dt scaling and the record of state changes.
+#include "NBcont2D.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A band set member by member on an M x N grid: layers[l] lists the pixels of layer l.
+struct LayeredBand {
+    int size[2];
+    NBcont band;
+    LayeredBand(int M, int N, const std::vector<double>& psi, const std::vector<std::vector<int>>& layers)
+        : size{M, N}, band(1, size) {
+        band.bw = static_cast<int>(layers.size()) - 1;  // sizing refuses bw 0, so it is set after
+        band.setPsi(psi.data());
+        band.headLocs = {0};
+        for (const auto& layer : layers) {
+            for (int k : layer) {
+                band.locNB[k] = static_cast<int>(band.indices.size());
+                band.indices.push_back(k);
+                band.bandDist.push_back(std::fabs(psi[k]));
+                band.velExtInd.push_back(-1);
+            }
+            band.headLocs.push_back(static_cast<int>(band.indices.size()));
+        }
+        band.pertExt.assign(band.indices.size(), 1.0);
+    }
+    double psi(int r, int c) const { return band.Psi[r + c * size[0]]; }
+};
+
+std::vector<int> columnPixels(int M, std::initializer_list<int> columns) {
+    std::vector<int> pixels;
+    for (int c : columns)
+        for (int r = 0; r < M; ++r) pixels.push_back(r + c * M);
+    return pixels;
+}
+
+// Psi = c - 5.5 on 3 rows and 10 columns; layers 0..2 are columns {5, 6}, {4, 7}, {3, 8}.
+struct StraightFront : LayeredBand {
+    static std::vector<double> field() {
+        std::vector<double> psi;
+        for (int c = 0; c < 10; ++c)
+            for (int r = 0; r < 3; ++r) psi.push_back(c - 5.5);
+        return psi;
+    }
+    StraightFront()
+        : LayeredBand(3, 10, field(), {columnPixels(3, {5, 6}), columnPixels(3, {4, 7}), columnPixels(3, {3, 8})}) {}
+};
+
+// The derivative set of a band, released when it goes out of scope.
+std::unique_ptr<std::vector<double>[]> derivativesOf(NBcont& band) {
+    return std::unique_ptr<std::vector<double>[]>(band.helperCalcFirstDerivs());
+}
+
+TEST(LevelSetStep, StraightFrontMovesOnePixel) {
+    StraightFront fixture;
+    ASSERT_EQ(0, fixture.band.updatePsi());
+    for (int c = 0; c < 10; ++c) {
+        const double expected = (c >= 3 && c <= 7) ? c - 6.5 : c - 5.5;
+        for (int r = 0; r < 3; ++r) EXPECT_EQ(expected, fixture.psi(r, c)) << "column " << c;
+    }
+    // Column 8 has no forward neighbour in the band: no upwind gradient, no move.
+    for (int p = 0; p < 18; ++p) {
+        const int c = fixture.band.indices[p] / 3;
+        EXPECT_EQ(c == 8 ? 0.0 : 1.0, fixture.band.pertExt[p]) << "the subtracted amount stays in pertExt";
+    }
+    EXPECT_EQ((std::vector<int>{18, 19, 20}), fixture.band.changedInd);
+}
+
+TEST(LevelSetStep, CallingTwiceAppendsTwice) {
+    StraightFront fixture;
+    fixture.band.updatePsi();
+    fixture.band.pertExt.assign(18, 1.0);
+    fixture.band.updatePsi();
+    // Second step: column 7 (0.5) has the steepest upwind gradient, 2, and drops by 1.0.
+    EXPECT_EQ((std::vector<int>{18, 19, 20, 21, 22, 23}), fixture.band.changedInd);
+    EXPECT_EQ(-0.5, fixture.psi(0, 7));
+}
+
+TEST(LevelSetStep, LargestChangeIsTwiceDtAndBandOrderDoesNotMatter) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const int M = 17, N = 23;
+    std::vector<double> psi(M * N);
+    for (int c = 0; c < N; ++c)
+        for (int r = 0; r < M; ++r) psi[r + c * M] = 0.05 * (r - 8.3) * (r - 8.3) + 0.03 * (c - 11.7) * (c - 11.7) - 4.0 + 0.2 * unit(rng);
+    std::vector<int> pixels(M * N);
+    for (int k = 0; k < M * N; ++k) pixels[k] = k;
+    std::vector<int> shuffled = pixels;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+
+    LayeredBand ordered(M, N, psi, {pixels});
+    LayeredBand reordered(M, N, psi, {shuffled});
+    for (int k = 0; k < M * N; ++k) {
+        ordered.band.pertExt[k] = unit(rng);
+        reordered.band.pertExt[reordered.band.locNB[k]] = ordered.band.pertExt[k];
+    }
+    for (LayeredBand* fixture : {&ordered, &reordered}) {
+        fixture->band.alpha = 0.4;
+        fixture->band.dt = 0.3;
+        fixture->band.updatePsi();
+    }
+    double largest = 0.0;
+    for (int k = 0; k < M * N; ++k) {
+        EXPECT_EQ(ordered.band.Psi[k], reordered.band.Psi[k]) << "pixel " << k;
+        EXPECT_EQ(psi[k] - ordered.band.pertExt[k], ordered.band.Psi[k]);
+        largest = std::max(largest, std::fabs(ordered.band.Psi[k] - psi[k]));
+    }
+    EXPECT_DOUBLE_EQ(0.6, largest);
+}
+
+TEST(LevelSetStep, DifferencesUseOnlyNeighboursInGridAndBand) {
+    // 3 x 3, centre 0; next column 2, previous column 1, next row -3, previous row -4.
+    const std::vector<double> psi = {0, 1, 0, -4, 0, -3, 0, 2, 0};
+    LayeredBand full(3, 3, psi, {{0, 1, 2, 3, 4, 5, 6, 7, 8}});
+    auto d = derivativesOf(full.band);
+    const int centre = full.band.locNB[4];
+    EXPECT_EQ((std::vector<double>{0.5, 2, -1, 0.5, -3, 4}),
+              (std::vector<double>{d[0][centre], d[1][centre], d[2][centre], d[3][centre], d[4][centre], d[5][centre]}));
+    // Pixel 0 (top-left corner) has only forward neighbours: central = forward.
+    EXPECT_EQ((std::vector<double>{-4, -4, 0, 1, 1, 0}),
+              (std::vector<double>{d[0][0], d[1][0], d[2][0], d[3][0], d[4][0], d[5][0]}));
+
+    // Without pixel 7 (next column) and pixel 3 (previous row) in the band their values count for nothing.
+    LayeredBand partial(3, 3, psi, {{0, 1, 2, 4, 5, 6, 8}});
+    auto e = derivativesOf(partial.band);
+    const int p = partial.band.locNB[4];
+    EXPECT_EQ((std::vector<double>{-1, 0, -1, -3, -3, 0}),
+              (std::vector<double>{e[0][p], e[1][p], e[2][p], e[3][p], e[4][p], e[5][p]}));
+}
+
+TEST(LevelSetStep, UpwindChoiceFollowsTheSignOfTheSpeed) {
+    struct Case {
+        double nextCol, prevCol, nextRow, prevRow, speed, expected;
+        const char* why;
+    } cases[] = {
+        // D+c = 2, D-c = -1, D+r = -3, D-r = 4
+        {2, 1, -3, -4, 1.0, std::sqrt(5.0), "F > 0: max(D+, 0)^2 + min(D-, 0)^2 = 4 + 1"},
+        {2, 1, -3, -4, -1.0, -5.0, "F < 0: min(D+, 0)^2 + max(D-, 0)^2 = 9 + 16"},
+        // D+c = -2, D-c = 1, D+r = 3, D-r = -4
+        {-2, -1, 3, 4, 1.0, 5.0, "F > 0 takes the row pair: 9 + 16"},
+        {-2, -1, 3, 4, -1.0, -std::sqrt(5.0), "F < 0 takes the column pair: 4 + 1"},
+        {-2, -1, 3, 4, 0.0, 0.0, "F = 0 moves nothing"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> psi = {0, c.prevCol, 0, c.prevRow, 0, c.nextRow, 0, c.nextCol, 0};
+        LayeredBand fixture(3, 3, psi, {{4, 0, 1, 2, 3, 5, 6, 7, 8}});
+        fixture.band.pertExt[0] = c.speed;
+        auto d = derivativesOf(fixture.band);
+        EXPECT_EQ(0, fixture.band.helperApplyNGrPsi(d.get()));
+        EXPECT_DOUBLE_EQ(c.expected, fixture.band.pertExt[0]) << c.why;
+    }
+}
+
+TEST(LevelSetStep, CurvatureOfACircleIsOneOverItsRadius) {
+    // Psi = distance to the centre minus 12, every pixel in the band.
+    const int M = 41, N = 41;
+    std::vector<double> psi(M * N);
+    std::vector<int> pixels;
+    for (int k = 0; k < M * N; ++k) {
+        psi[k] = std::hypot(k % M - 20.0, k / M - 19.5) - 12.0;
+        pixels.push_back(k);
+    }
+    LayeredBand fixture(M, N, psi, {pixels});
+    auto d = derivativesOf(fixture.band);
+    const std::unique_ptr<std::vector<double>> kappa(fixture.band.helperCalcKappaNGrPsi(d.get()));
+    int checked = 0;
+    for (int k = 0; k < M * N; ++k) {
+        const double rho = psi[k] + 12.0;
+        if (std::fabs(psi[k]) > 3.0) continue;
+        EXPECT_NEAR(1.0 / rho, (*kappa)[k], 0.05 / rho) << "pixel " << k;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+
+    // Curvature alone raises Psi on the convex front: the body shrinks.
+    fixture.band.pertExt.assign(M * N, 0.0);
+    fixture.band.alpha = 1.0;
+    fixture.band.updatePsi();
+    for (int k = 0; k < M * N; ++k)
+        if (std::fabs(psi[k]) <= 3.0) EXPECT_GT(fixture.band.Psi[k], psi[k]);
+}
+
+TEST(LevelSetStep, RecordsCrossingsBetweenInsideAndOutside) {
+    // One row, all in the band, slope 1: a positive speed moves pixels 0 and 1 down by
+    // exactly 1, a negative one moves pixels 1 and 2 up by exactly 1. Inside is Psi <= 0.
+    struct Case {
+        std::vector<double> psi;
+        double speed;
+        std::vector<double> after;
+        std::vector<int> changed;
+        const char* why;
+    } cases[] = {
+        {{0, 1, 2}, 1.0, {-1, 0, 2}, {1}, "positive -> 0 is recorded; 0 -> negative is not"},
+        {{-2, -1, 0}, -1.0, {-2, 0, 1}, {2}, "negative -> 0 is not recorded; 0 -> positive is"},
+        {{-0.5, 0.5, 1.5}, 1.0, {-1.5, -0.5, 1.5}, {1}, "a plain crossing"},
+    };
+    for (const Case& c : cases) {
+        LayeredBand fixture(1, 3, c.psi, {{0, 1, 2}});
+        fixture.band.pertExt.assign(3, c.speed);
+        fixture.band.updatePsi();
+        EXPECT_EQ(c.after, std::vector<double>(fixture.band.Psi, fixture.band.Psi + 3)) << c.why;
+        EXPECT_EQ(c.changed, fixture.band.changedInd) << c.why;
+    }
+}
+
+TEST(LevelSetStep, NoSpeedOrNoTimeMovesNothing) {
+    struct Case {
+        double speed, dt, alpha;
+        const char* why;
+    } cases[] = {
+        {0.0, 0.5, 0.0, "every combined speed 0: no scale can be formed"},
+        {0.0, 0.5, 2.0, "curvature weight on a straight front is still no speed"},
+        {1.0, 0.0, 0.0, "dt = 0 scales everything to 0"},
+    };
+    for (const Case& c : cases) {
+        StraightFront fixture;
+        const std::vector<double> before = StraightFront::field();
+        fixture.band.pertExt.assign(18, c.speed);
+        fixture.band.dt = c.dt;
+        fixture.band.alpha = c.alpha;
+        EXPECT_EQ(0, fixture.band.updatePsi());
+        EXPECT_EQ(before, std::vector<double>(fixture.band.Psi, fixture.band.Psi + 30)) << c.why;
+        EXPECT_EQ(std::vector<double>(18, 0.0), fixture.band.pertExt) << c.why;
+        EXPECT_TRUE(fixture.band.changedInd.empty()) << c.why;
+    }
+}
+
+TEST(LevelSetStep, EmptyBandAndIsolatedPixel) {
+    LayeredBand empty(2, 2, {1, -1, 1, -1}, {{}, {}});
+    EXPECT_EQ(0, empty.band.updatePsi());
+    EXPECT_EQ((std::vector<double>{1, -1, 1, -1}), std::vector<double>(empty.band.Psi, empty.band.Psi + 4));
+    EXPECT_TRUE(empty.band.changedInd.empty());
+
+    // Pixel 0 is in the band but none of its neighbours is: no difference, no move.
+    LayeredBand isolated(1, 5, {7, 9, -0.5, 0.5, 9}, {{2, 3}, {0}});
+    isolated.band.updatePsi();
+    EXPECT_EQ((std::vector<double>{7, 9, -1.5, 0.5, 9}), std::vector<double>(isolated.band.Psi, isolated.band.Psi + 5));
+}
+
+}  // namespace
