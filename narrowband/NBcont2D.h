@@ -94,11 +94,11 @@ private:
     // Zero-crossing pair rule shared by the whole-grid scan and the refresh.
     void helperZeroCrossingPair(int a, int b);
     void helperOfferLayer0(int q, double v);
-    // Signed band values for layers first..last; lists each pixel the rewrite moves from
-    // inside (Psi <= 0) to outside in turnedOutside when that is not null.
-    void helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* turnedOutside);
+    // Signed band values for layers first..last; lists each pixel the rewrite moves between
+    // inside (Psi <= 0) and outside in stateChanged when that is not null.
+    void helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* stateChanged);
     // Keeps changedInd to the pixels whose inside/outside state changed over the call.
-    void helperNBRecordTurnedOutside(const std::vector<int>& turnedOutside);
+    void helperNBRecordStateChanges(const std::vector<int>& stateChanged);
 };
 
 #endif

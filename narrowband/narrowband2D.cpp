@@ -92,13 +92,13 @@ int NBcont::helperNBAddLayer() {
     return 0;
 }
 
-void NBcont::helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* turnedOutside) {
+void NBcont::helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* stateChanged) {
     for (int l = firstLayer; l <= lastLayer; ++l) {
         for (int p = headLocs[l]; p < headLocs[l + 1]; ++p) {
             const int i = indices[p];
             const double old = Psi[i];
             Psi[i] = old < 0.0 ? -bandDist[p] : bandDist[p];
-            if (turnedOutside != nullptr && old <= 0.0 && Psi[i] > 0.0) turnedOutside->push_back(i);
+            if (stateChanged != nullptr && (old > 0.0) != (Psi[i] > 0.0)) stateChanged->push_back(i);
         }
     }
 }
@@ -140,11 +140,11 @@ int NBcont::helperNBupdateFindZLS(int searchDepth) {
     return 0;
 }
 
-void NBcont::helperNBRecordTurnedOutside(const std::vector<int>& turnedOutside) {
-    if (turnedOutside.empty()) return;
-    // A listed pixel turned inside in the time step and is outside again: no change over
+void NBcont::helperNBRecordStateChanges(const std::vector<int>& stateChanged) {
+    if (stateChanged.empty()) return;
+    // A listed pixel changed state in the time step and changes back here: no change over
     // the call. Any other one changed in the refresh alone.
-    std::vector<int> sorted(turnedOutside);
+    std::vector<int> sorted(stateChanged);
     std::sort(sorted.begin(), sorted.end());
     std::vector<bool> wasListed(sorted.size(), false);
     const auto findSorted = [&](int k) {
@@ -159,7 +159,7 @@ void NBcont::helperNBRecordTurnedOutside(const std::vector<int>& turnedOutside) 
                                         return true;
                                     }),
                      changedInd.end());
-    for (int k : turnedOutside) {
+    for (int k : stateChanged) {
         if (!wasListed[findSorted(k)]) changedInd.push_back(k);
     }
 }
@@ -177,10 +177,11 @@ int NBcont::bandRefresh() {
     helperNBResetLocNB();
     helperNBupdateFindZLS(searchDepth);
     for (int l = 0; l < bw; ++l) helperNBAddLayer();
-    // The rewrite gives a pixel of exactly 0 in layers 1..bw a positive value; changedInd
-    // has to follow that move from inside to outside.
-    std::vector<int> turnedOutside;
-    helperNBWriteBandValues(0, bw, &turnedOutside);
-    helperNBRecordTurnedOutside(turnedOutside);
+    // The rewrite gives a pixel of exactly 0 in layers 1..bw a positive value (and a crossing
+    // fraction that underflows can turn a tiny positive value into 0); changedInd has to
+    // follow such moves between inside and outside.
+    std::vector<int> stateChanged;
+    helperNBWriteBandValues(0, bw, &stateChanged);
+    helperNBRecordStateChanges(stateChanged);
     return 0;
 }

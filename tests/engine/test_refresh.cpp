@@ -168,6 +168,8 @@ const ZeroPixelCase zeroPixelCases[] = {
     {"zero already listed as turned inside: removed", {{4, 0.0}}, {2, 4, 6}, {2, 6}, {{4, 2.5}}},
     {"zero next to a negative stays 0 in layer 0: list untouched", {{2, 0.0}}, {3}, {3}, {{2, 0.0}}},
     {"zero outside the new band keeps its value: list untouched", {{7, 0.0}}, {6}, {6}, {{7, 0.0}}},
+    {"tiny positive whose crossing fraction rounds to 0 turns inside: appended",
+     {{1, -1e10}, {2, 1e-320}}, {}, {2}, {{2, 0.0}}},
 };
 
 class ZeroPixel : public testing::TestWithParam<ZeroPixelCase> {};
