@@ -42,14 +42,6 @@ inline bool isInside(double psi)
     return !(psi > 0.0);
 }
 
-// The nearest whole number of column spacings to H, halves away from zero; this is the
-// station offset of a pixel column in the cached column-outer sum.
-inline int nearestSpacings(double H, double inverseColumnSpacing)
-{
-    const double a = H * inverseColumnSpacing;
-    return H >= 0.0 ? static_cast<int>(a + 0.5) : static_cast<int>(a - 0.5);
-}
-
 void scale(double* gcalc, int stationCount, double factor)
 {
     for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(std::max(stationCount, 0)); ++i)
@@ -64,7 +56,8 @@ void GravCalc2D::determineCacheSz(const int* gridSz, const double* gridinfo, int
     const double largestDistance = std::max(std::fabs(gridinfo[7] - gridinfo[2]),
                                             std::fabs(gridinfo[3] - gridinfo[6]));
     cacheSz[0] = gridSz[0];
-    cacheSz[1] = static_cast<int>(largestDistance * (1.0 / columnSpacing) + 0.5) + 1;
+    // The distance in spacings counts for descending column coordinates too.
+    cacheSz[1] = static_cast<int>(largestDistance * std::fabs(1.0 / columnSpacing) + 0.5) + 1;
 }
 
 int GravCalc2D::helperPrecomputeRinv3(const int* gridSz, const double* gridinfo,
@@ -111,7 +104,7 @@ int GravCalc2D::cacheColumnsRead(const int* gridSz, const double* gridinfo)
         const double H = columnCoordinate - gridinfo[6];
         if (!(std::fabs(H * inverseColumnSpacing) < largestOffset))
             return INT_MAX;
-        const long long l = nearestSpacings(H, inverseColumnSpacing);
+        const long long l = GravCalc2D::cacheColumnOffset(H, inverseColumnSpacing);
         widest = std::max({widest, std::llabs(l), std::llabs(l - (S - 1))});
         columnCoordinate += spacing.column;
     }
@@ -160,7 +153,7 @@ int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* 
             if (!isInside(column[r]))
                 continue;
             double H = columnCoordinate - gridinfo[6];
-            const int l = nearestSpacings(H, inverseColumnSpacing);
+            const int l = GravCalc2D::cacheColumnOffset(H, inverseColumnSpacing);
             for (int k = 0; k < S; ++k) {
                 const std::size_t cacheColumn = static_cast<std::size_t>(std::abs(l - k));
                 const double v = cacheRinv3[r + cacheColumn * M] * rho;
@@ -180,6 +173,8 @@ int GravCalc2D::GravCalc_LSCache(const int* gridSz, const double* Psi, const dou
 {
     int cacheSz[2];
     determineCacheSz(gridSz, gridinfo, cacheSz);
+    // Never fewer columns than the sum reads, whatever gridinfo[7] holds.
+    cacheSz[1] = std::max(cacheSz[1], cacheColumnsRead(gridSz, gridinfo));
     std::vector<double> cache(static_cast<std::size_t>(cacheSz[0]) * cacheSz[1]);
     helperPrecomputeRinv3(gridSz, gridinfo, cacheSz, cache.data());
     return GravCalc_LS(gridSz, Psi, rhos, gridinfo, cache.data(), gcalc);

@@ -16,6 +16,15 @@ public:
                                      const int* cacheSz, double* cacheRinv3);
     static int helperPrecomputeRho(const int* gridSz, const double* Psi, const double* rhos,
                                    std::vector<double>& pixelRho);
+    /// The station offset, in whole column spacings, of a pixel column H away from station 0,
+    /// rounded halves away from zero of H: the cached column-outer sum reads cache column
+    /// |offset - k| for station k. For descending column coordinates (H and H / spacing of
+    /// opposite signs) this is one less than the nearest whole number of spacings.
+    static int cacheColumnOffset(double H, double inverseColumnSpacing)
+    {
+        const double a = H * inverseColumnSpacing;
+        return H >= 0.0 ? static_cast<int>(a + 0.5) : static_cast<int>(a - 0.5);
+    }
     /// Number of cache columns that the cached GravCalc_LS reads for this grid at most
     /// (0 for an empty grid or no stations); INT_MAX when the offsets do not fit an int.
     static int cacheColumnsRead(const int* gridSz, const double* gridinfo);

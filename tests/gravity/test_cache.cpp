@@ -26,6 +26,7 @@ TEST(CacheSize, RoundsTheLargestStationPixelDistanceToSpacings)
         {"D = 2.49 spacings rounds down", 3, 3, 0, 2, 0, 2.49, 3},
         {"three spacings beyond the last column", 5, 7, 0, 12, 0, 18, 10},
         {"stations left of the grid measure from the last column", 2, 4, 10, 16, 4, 10, 7},
+        {"descending column coordinates", 3, 5, 8, 0, 8, 0, 5},
     };
     for (const CacheSizeCase& c : cases) {
         const int gridSz[3] = {c.M, c.N, c.N};
