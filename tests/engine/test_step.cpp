@@ -184,8 +184,9 @@ TEST(LevelSetStep, CurvatureOfACircleIsOneOverItsRadius) {
     fixture.band.pertExt.assign(M * N, 0.0);
     fixture.band.alpha = 1.0;
     fixture.band.updatePsi();
-    for (int k = 0; k < M * N; ++k)
+    for (int k = 0; k < M * N; ++k) {
         if (std::fabs(psi[k]) <= 3.0) EXPECT_GT(fixture.band.Psi[k], psi[k]);
+    }
 }
 
 TEST(LevelSetStep, RecordsCrossingsBetweenInsideAndOutside) {
