@@ -5,28 +5,12 @@
 // and take that point's speed, copy the speeds outward over the band, advance Psi, rebuild
 // the band. The curve points are the zero crossings of Psi along the grid edges.
 #include "NBcont2D.h"
+#include "zeroCrossingPoints.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-// Zero crossings on the edges between layer-0 pixels and their next-row and next-column
-// neighbours (a crossing edge always joins two layer-0 pixels), by linear interpolation.
-static void setCurvePointsFromCrossings(NBcont& band) {
-    const int M = band.imgSz[0], N = band.imgSz[1];
-    band.curveRow.clear();
-    band.curveCol.clear();
-    for (int p = band.headLocs[0]; p < band.headLocs[1]; ++p) {
-        const int k = band.indices[p], r = k % M, c = k / M;
-        const int neighbours[2][3] = {{k + 1, r + 1, c}, {k + M, r, c + 1}};
-        for (const auto& [b, rb, cb] : neighbours) {
-            if (rb >= M || cb >= N || (band.Psi[k] < 0) == (band.Psi[b] < 0)) continue;
-            const double t = -band.Psi[k] / (band.Psi[b] - band.Psi[k]);
-            band.curveRow.push_back(r + t * (rb - r));
-            band.curveCol.push_back(c + t * (cb - c));
-        }
-    }
-}
 
 int main() {
     const int size[2] = {128, 128};
@@ -42,7 +26,7 @@ int main() {
     std::printf("step  layer sizes (0..%d)        changed  body area\n", bw);
     for (int step = 0; step <= 5; ++step) {
         if (step > 0) {
-            setCurvePointsFromCrossings(band);
+            setCurveFromZeroCrossings(band);
             const std::vector<double> speed(band.curveCol.size(), 1.0);  // positive: the body grows
             band.changedInd.clear();
             band.extendVelocityLayer0_OnCurveNN(speed.data());

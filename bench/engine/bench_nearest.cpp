@@ -4,6 +4,7 @@
 // Disk of radius 700 on a 2048 x 2048 grid, one curve point per layer-0 pixel (the pixel
 // moved onto the circle along the radius).
 #include "NBcont2D.h"
+#include "nearestReference.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,24 +18,6 @@ double seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-// The reference rule: every point for every pixel, strictly smaller wins, bound 1e9, carry-over.
-void exhaustiveNearest(const NBcont& band, std::vector<int>& chosen) {
-    const int M = band.imgSz[0];
-    int best = 0;
-    for (int p = 0; p < band.headLocs[1]; ++p) {
-        const double r = band.indices[p] % M, c = band.indices[p] / M;
-        double bestDistance = 1e9;
-        for (size_t j = 0; j < band.curveCol.size(); ++j) {
-            const double d2 = (band.curveRow[j] - r) * (band.curveRow[j] - r) +
-                              (band.curveCol[j] - c) * (band.curveCol[j] - c);
-            if (d2 < bestDistance) {
-                bestDistance = d2;
-                best = static_cast<int>(j);
-            }
-        }
-        chosen[p] = best;
-    }
-}
 
 }  // namespace
 
@@ -57,14 +40,14 @@ int main() {
     }
 
     // Best of a few runs each, alternating, so that both see the same machine.
-    std::vector<int> reference(layer0);
+    std::vector<int> reference;
     double fastTime = 1e300, loopTime = 1e300;
     for (int run = 0; run < 3; ++run) {
         auto start = std::chrono::steady_clock::now();
         band.helperNearestCurvePtLayer0();
         fastTime = std::min(fastTime, seconds(start));
         start = std::chrono::steady_clock::now();
-        exhaustiveNearest(band, reference);
+        reference = exhaustiveNearest(band);
         loopTime = std::min(loopTime, seconds(start));
     }
     const bool same = std::equal(reference.begin(), reference.end(), band.velExtInd.begin());

@@ -3,6 +3,7 @@
 // band pixel over growing grids with the same disk, which stays flat when the step costs
 // the band and not the grid.
 #include "NBcont2D.h"
+#include "zeroCrossingPoints.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,23 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// Zero crossings on the edges between layer-0 pixels and their next-row and next-column
-// neighbours, by linear interpolation.
-void setCurvePointsFromCrossings(NBcont& band) {
-    const int M = band.imgSz[0], N = band.imgSz[1];
-    band.curveRow.clear();
-    band.curveCol.clear();
-    for (int p = band.headLocs[0]; p < band.headLocs[1]; ++p) {
-        const int k = band.indices[p], r = k % M, c = k / M;
-        const int neighbours[2][3] = {{k + 1, r + 1, c}, {k + M, r, c + 1}};
-        for (const auto& [b, rb, cb] : neighbours) {
-            if (rb >= M || cb >= N || (band.Psi[k] < 0) == (band.Psi[b] < 0)) continue;
-            const double t = -band.Psi[k] / (band.Psi[b] - band.Psi[k]);
-            band.curveRow.push_back(r + t * (rb - r));
-            band.curveCol.push_back(c + t * (cb - c));
-        }
-    }
-}
 
 std::unique_ptr<NBcont> diskBand(int gridSize, double radius, int bw) {
     const int size[2] = {gridSize, gridSize};
@@ -66,7 +50,7 @@ void wholeStepTable() {
     std::printf("whole step, %dx%d grid, disk radius %.0f, bw %d\n", gridSize, gridSize, radius, bw);
     std::printf("%6s %10s %12s %12s %12s\n", "step", "band", "step [ms]", "memcpy [ms]", "step/memcpy");
     for (int step = 1; step <= 5; ++step) {
-        setCurvePointsFromCrossings(*band);
+        setCurveFromZeroCrossings(*band);
         const std::vector<double> speed = curveSpeeds(*band);
         band->changedInd.clear();
         const int bandPixels = band->headLocs.back();

@@ -2,6 +2,7 @@
 // refreshes: a built band keeps its invariants, and changedInd lists exactly the pixels
 // whose inside/outside state (Psi > 0 or not) differs between before and after a step.
 #include "NBcont2D.h"
+#include "zeroCrossingPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -39,23 +40,6 @@ std::vector<double> randomBody(Rng& rng, int M, int N) {
     return psi;
 }
 
-// Zero crossings on the edges between layer-0 pixels and their next-row and next-column
-// neighbours, by linear interpolation, as (row, column) curve points.
-void setCurvePointsFromCrossings(NBcont& band) {
-    const int M = band.imgSz[0], N = band.imgSz[1];
-    band.curveRow.clear();
-    band.curveCol.clear();
-    for (int p = band.headLocs[0]; p < band.headLocs[1]; ++p) {
-        const int k = band.indices[p], r = k % M, c = k / M;
-        const int neighbours[2][3] = {{k + 1, r + 1, c}, {k + M, r, c + 1}};
-        for (const auto& [b, rb, cb] : neighbours) {
-            if (rb >= M || cb >= N || (band.Psi[k] < 0) == (band.Psi[b] < 0)) continue;
-            const double t = -band.Psi[k] / (band.Psi[b] - band.Psi[k]);
-            band.curveRow.push_back(r + t * (rb - r));
-            band.curveCol.push_back(c + t * (cb - c));
-        }
-    }
-}
 
 std::vector<int> gridNeighbours(int k, int M, int N) {
     std::vector<int> out;
@@ -122,7 +106,7 @@ void expectBuiltBand(const NBcont& band, const std::vector<double>& signSource, 
 
 // One front step as the frontStep module takes it (afterUpdate: Psi before the refresh), with a random speed per curve point.
 void frontStep(NBcont& band, Rng& rng, std::vector<double>& afterUpdate) {
-    setCurvePointsFromCrossings(band);
+    setCurveFromZeroCrossings(band);
     std::vector<double> perturbation(band.curveCol.size());
     for (double& v : perturbation) v = uniform(rng, -1.0, 1.0);
     band.extendVelocityLayer0_OnCurveNN(perturbation.data());

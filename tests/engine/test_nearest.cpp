@@ -1,6 +1,7 @@
 // Nearest curve points: the fast exact search against the plain exhaustive loop, the
 // windowed search's window, wrap-around and carry-over, and the curve-point setter.
 #include "NBcont2D.h"
+#include "nearestReference.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +33,6 @@ struct Layer0Band {
     }
 };
 
-// The reference: every point for every pixel, strictly smaller wins, nothing at 1e9 or
-// beyond, the number carried over from the previous position (0 before any choice).
-std::vector<int> exhaustiveNearest(const NBcont& band) {
-    std::vector<int> chosen;
-    const int M = band.imgSz[0];
-    int best = 0;
-    for (int p = 0; p < band.headLocs[1]; ++p) {
-        const double r = band.indices[p] % M, c = band.indices[p] / M;
-        double bestDistance = 1e9;
-        for (size_t j = 0; j < band.curveCol.size(); ++j) {
-            const double d2 = (band.curveRow[j] - r) * (band.curveRow[j] - r) +
-                              (band.curveCol[j] - c) * (band.curveCol[j] - c);
-            if (d2 < bestDistance) {
-                bestDistance = d2;
-                best = static_cast<int>(j);
-            }
-        }
-        chosen.push_back(best);
-    }
-    return chosen;
-}
 
 // A random layer 0 on a random grid (thin ones included) and a mix of points: spread over
 // and around the grid, on the half-pixel lattice (exact ties), duplicates, points near the
