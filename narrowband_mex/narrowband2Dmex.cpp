@@ -119,6 +119,16 @@ void copyValues(const Source* from, std::size_t count, std::vector<Target>& to)
     std::copy_n(from, count, to.begin());
 }
 
+// Gives the array the host block as its data, rows x cols. The data the array was
+// created with is released first: hosts do not free it when it is replaced.
+void attachData(mxArray* array, void* block, std::size_t rows, std::size_t cols)
+{
+    mxFree(mxGetData(array));
+    mxSetData(array, block);
+    mxSetM(array, static_cast<mwSize>(rows));
+    mxSetN(array, static_cast<mwSize>(cols));
+}
+
 // An int32 count x 1 array holding values, its data taken from the host allocator (also
 // for count 0); throws allocationText when that fails.
 template <std::size_t L>
@@ -131,9 +141,7 @@ mxArray* int32Column(const std::vector<int>& values, std::size_t count, const ch
         reportAllocationFailure(allocationText);
     }
     std::copy_n(values.begin(), count, data.get());
-    mxSetData(array, data.release());
-    mxSetM(array, static_cast<mwSize>(count));
-    mxSetN(array, 1);
+    attachData(array, data.release(), count, 1);
     return array;
 }
 
@@ -150,18 +158,14 @@ mxArray* columnOrEmpty(const std::vector<T>& values, mxClassID classId, const ch
         reportAllocationFailure(allocationText);
     }
     std::copy(values.begin(), values.end(), data.get());
-    mxSetData(array, data.release());
-    mxSetM(array, static_cast<mwSize>(values.size()));
-    mxSetN(array, 1);
+    attachData(array, data.release(), values.size(), 1);
     return array;
 }
 
 mxArray* attachedGrid(void* grid, mxClassID classId, const int* imgSz)
 {
     mxArray* array = mxCreateNumericMatrix(0, 0, classId, mxREAL);
-    mxSetData(array, grid);
-    mxSetM(array, imgSz[0]);
-    mxSetN(array, imgSz[1]);
+    attachData(array, grid, static_cast<std::size_t>(imgSz[0]), static_cast<std::size_t>(imgSz[1]));
     return array;
 }
 

@@ -32,7 +32,7 @@ struct mxArray_tag {
 namespace {
 
 struct Registry {
-    std::unordered_map<void*, bool> blocks;  ///< block -> owned by an array
+    std::unordered_map<void*, mxArray*> blocks;  ///< block -> the array that owns it, or null
     std::unordered_set<mxArray*> arrays;
     int mallocFailCountdown = 0;
     bool zeroByteMallocFails = false;
@@ -56,7 +56,7 @@ void* newBlock(std::size_t bytes, bool zeroed)
 {
     void* block = zeroed ? std::calloc(std::max<std::size_t>(bytes, 1), 1)
                          : std::malloc(std::max<std::size_t>(bytes, 1));
-    if (block) registry().blocks.emplace(block, false);
+    if (block) registry().blocks.emplace(block, nullptr);
     return block;
 }
 
@@ -67,12 +67,12 @@ void freeBlock(void* block)
     std::free(block);
 }
 
-void takeBlock(void* block)
+void takeBlock(mxArray* owner, void* block)
 {
     auto found = registry().blocks.find(block);
     if (found == registry().blocks.end()) misuse("mxSetData with a block that is not from mxMalloc");
     if (found->second) misuse("mxSetData with a block that an array already owns");
-    found->second = true;
+    found->second = owner;
 }
 
 std::size_t elementSize(mxClassID classId)
@@ -115,11 +115,11 @@ mxArray* newArray(mxClassID classId, mwSize m, mwSize n, mxComplexity flag, std:
     const std::size_t bytes = storedValues * elementSize(classId);
     array->real = newBlock(bytes, true);
     if (!array->real) misuse("out of memory creating an array");
-    takeBlock(array->real);
+    takeBlock(array, array->real);
     if (array->complex) {
         array->imag = newBlock(bytes, true);
         if (!array->imag) misuse("out of memory creating an array");
-        takeBlock(array->imag);
+        takeBlock(array, array->imag);
     }
     registry().arrays.insert(array);
     return array;
@@ -243,12 +243,17 @@ void* mxMalloc(std::size_t n)
 
 void* mxCalloc(std::size_t n, std::size_t size) { return newBlock(n * size, true); }
 
+// Freeing an array's data is allowed, as before an mxSetData that replaces it; the array
+// is then left without data.
 void mxFree(void* ptr)
 {
     if (!ptr) return;
     auto found = registry().blocks.find(ptr);
     if (found == registry().blocks.end()) misuse("mxFree of a block that is not alive");
-    if (found->second) misuse("mxFree of a block that an array owns");
+    if (mxArray* owner = found->second) {
+        if (owner->real == ptr) owner->real = nullptr;
+        if (owner->imag == ptr) owner->imag = nullptr;
+    }
     freeBlock(ptr);
 }
 
@@ -375,14 +380,14 @@ double* mxGetPi(const mxArray* array)
 
 void* mxGetData(const mxArray* array) { return valid(array)->real; }
 
-// The array takes the block; the data it held before is released (a real host may keep
-// it until the end of the call, which is invisible to the caller).
+// The array takes the block. Like the real hosts, it does not free the data it held
+// before: that block stays alive, unowned, until mxFree or releaseAll.
 void mxSetData(mxArray* array, void* data)
 {
     valid(array);
     if (data == array->real) return;
-    if (data) takeBlock(data);
-    freeBlock(array->real);
+    if (data) takeBlock(array, data);
+    if (array->real) registry().blocks[array->real] = nullptr;
     array->real = data;
 }
 
