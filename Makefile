@@ -1,8 +1,9 @@
 # lsgrav: the two commands of the README, and a few more.
-#   make demo    build everything and run the main job
+#   make demo    build everything and run the main job (the demo inversion)
 #   make test    build everything and run every test (also under the sanitizers)
 #   make bench   run the benchmarks
 #   make fuzz    run the fuzzers for a bounded time (FUZZ_SECONDS)
+#   make package build the Octave package dist/lsgrav-<version>.tar.gz
 SHELL := /bin/bash
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
@@ -12,8 +13,10 @@ FUZZ_SECONDS ?= 120
 
 BUILD_DEPS := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libfftw3-dev octave liboctave-dev
 FUZZ_DEPS  := clang libclang-rt-14-dev
+# The demo draws its figure headless through gnuplot (also in the tests).
+DEMO_DEPS  := gnuplot-nox fonts-freefont-otf
 
-.PHONY: all deps build demo test bench fuzz clean
+.PHONY: all deps demo-deps build demo test bench fuzz package clean
 
 all: build
 
@@ -24,10 +27,14 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	$(BUILD)/examples/engineExample
+demo-deps:
+	@scripts/ensure-deps.sh $(DEMO_DEPS)
 
-test: build
+demo: build demo-deps
+	scripts/run-octave.sh $(abspath $(BUILD))/mex $(CURDIR) \
+	  "addpath('$(CURDIR)/demo'); lsgravDemo('figure', '$(abspath $(BUILD))/lsgravDemo.png');"
+
+test: build demo-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLSGRAV_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -47,6 +54,9 @@ fuzz: deps
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$(basename $$f); \
 	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
 	done
+
+package:
+	scripts/make-package.sh $(CURDIR)/dist
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
