@@ -8,6 +8,7 @@
 // exception leaves the module: the container is released first, then the error raised.
 #include "moduleEntries.h"
 #include "narrowband2Dmex.h"
+#include "zeroCrossingPoints.h"
 
 #include <climits>
 #include <cmath>
@@ -27,6 +28,7 @@ struct BandInitArgs {
     int bw = 0;
     double alpha = 0.0;
     double dt = 0.0;
+    bool curvePtsGiven = false;
     const double* curvePts = nullptr;  // K x 2, column-major: rows first, then columns
     int numCurvePts = 0;
 };
@@ -100,6 +102,7 @@ void readBandWidth(const mxArray* a, BandInitArgs& args) {
 // curvePts: K x 2 finite real doubles, [row col], 0-based; an empty array gives no points.
 void readCurvePoints(const mxArray* a, BandInitArgs& args) {
     const char* const id = "lsgrav:bandInit:badCurvePts";
+    args.curvePtsGiven = true;
     if (!isRealDouble(a) || mxGetNumberOfDimensions(a) != 2) {
         mexErrMsgIdAndTxt(id, "curvePts must be a real double K x 2 matrix [row col].");
     }
@@ -140,7 +143,10 @@ const char* buildBandStructure(const BandInitArgs& args, mxArray*& result) {
         auto band = std::make_unique<mxNBcont>(args.bw, args.imgSz, args.alpha);
         if (band->initNB(args.psi) != 0) return "the band could not be built from Psi";
         band->setdt(args.dt);
-        if (args.numCurvePts > 0) setCurvePoints(*band, args);
+        // Without given points the band's own zero crossings serve, so that frontStep
+        // can take the structure as it stands.
+        if (args.curvePtsGiven) setCurvePoints(*band, args);
+        else setCurveFromZeroCrossings(*band);
         result = band->convertCpp2Mex();
         return nullptr;
     } catch (const char* text) {

@@ -13,7 +13,8 @@
 %             pixels.
 %   curvePts  optional K x 2 real double, the zero-level-set points [row col] in
 %             0-based pixel coordinates, as zeroLevelSet(Psi) returns them. Without
-%             it NBstruct.curvePts is empty (0x2); set it before frontStep.
+%             it, the zero crossings of the band's Psi along the grid edges between
+%             layer-0 pixels are used; an empty curvePts gives no points (0x2).
 %   NBstruct  band structure with dt (11 fields: bw, alpha, dt, headLocs, indices,
 %             velExtInd, pertExt, changedInd, curvePts, Psi, locNB), accepted by
 %             frontStep and bandRefresh as it stands. Layer 0 holds the pixels next

@@ -56,9 +56,12 @@ function check_structure_layout ()
   assert (s.locNB(double (s.indices) + 1), int32 (0:nB - 1)');
   assert (sign (s.Psi(s.locNB >= 0)), sign (Psi(s.locNB >= 0)));
   assert (s.Psi(s.locNB < 0), Psi(s.locNB < 0));
-  % Without curvePts, or with an empty one, the points are 0 x 2.
-  assert (size (bandInit (Psi, 3, 0, 0).curvePts), [0 2]);
+  % An empty curvePts gives no points; without one, the band's zero crossings serve.
   assert (size (bandInit (Psi, 3, 0, 0, []).curvePts), [0 2]);
+  % (contourc repeats the first point of a closed contour, hence unique)
+  own = bandInit (Psi, 3, 0, 0).curvePts;
+  onGrid = @(pts) unique (round (pts * 1e9), 'rows');
+  assert (onGrid (own), onGrid (zeroLevelSet (s.Psi)));
 end
 
 function check_accepted_by_frontStep_and_bandRefresh ()
@@ -71,6 +74,9 @@ function check_accepted_by_frontStep_and_bandRefresh ()
   assert (! isempty (changed));
   assert (all (Psi(changed) > 0) && all (grown.Psi(changed) <= 0), ...
           'a positive speed must only add pixels to the body');
+  own = bandInit (Psi, 3, 0, 0.5);
+  stepped = frontStep (own, ones (size (own.curvePts, 1), 1));
+  assert (isstruct (stepped), 'frontStep refused bandInit without curve points');
   refreshed = bandRefresh (s);
   assert (isstruct (refreshed) && ! isfield (refreshed, 'dt'));
   assert (refreshed.headLocs, s.headLocs);
