@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <complex>
 #include <cstddef>
 #include <cstdlib>
 #include <map>
@@ -21,18 +20,21 @@
 namespace {
 
 using lsgrav::detail::parallelFor;
-using Complex = std::complex<double>;
 
 const double gravitationalConstant = 6.67e-11;
 
 // Rows handed to a worker at a time: a block reads whole cache lines of each Psi column.
 const int rowsPerBlock = 8;
-// Kernel evaluations of work below which one more thread costs more than it saves
-// (thread start and join are some tens of microseconds; see bench/gravity).
-const double correlationWorkPerThread = 4.0e6;
-const double bandWorkPerThread = 2.0e6;
-// Stations handed to a worker at a time in the band update: its sums stay in L1.
-const int stationsPerChunk = 512;
+// Work each further thread must bring: starting and joining one takes some tens of
+// microseconds, so a thread is added per about ten times that (measured on 16 cores).
+// Units: rows times length * log2(length) for the correlation (about 2 ns each on one
+// core), kernel evaluations for the band update (about 3 ns each).
+const double correlationWorkPerThread = 5.0e5;
+const double bandWorkPerThread = 1.0e5;
+// Stations handed to a worker at a time in the band update: at most so many that the
+// chunk's sums stay in L1, at least so many that the vector loop runs long.
+const int largestStationChunk = 512;
+const int smallestStationChunk = 64;
 // With more column groups than this, rows are correlated directly instead of transformed.
 const std::size_t largestTransformedGroupCount = 8;
 
@@ -94,9 +96,10 @@ private:
     std::size_t count_;
 };
 
-inline fftw_complex* asFftw(Complex* z)
+// Spectra are kept as interleaved (real, imaginary) doubles.
+inline fftw_complex* asFftw(double* spectrum)
 {
-    return reinterpret_cast<fftw_complex*>(z);
+    return reinterpret_cast<fftw_complex*>(spectrum);
 }
 
 // One plan, destroyed on scope exit. Plans are made and destroyed on the calling thread
@@ -187,6 +190,23 @@ ColumnGroups cacheColumnGroups(const Geometry& grid, const double* gridinfo)
     return result;
 }
 
+// Doubles of the spectrum of a real transform of this length.
+inline std::size_t spectrumSize(int length)
+{
+    return 2 * (static_cast<std::size_t>(length) / 2 + 1);
+}
+
+// sum += a * b for spectra, multiplied out by hand: the values are finite, so the
+// infinity rules of std::complex's product are not needed, and the loop vectorises.
+void addProduct(const double* __restrict a, const double* __restrict b, double* __restrict sum,
+                std::size_t size)
+{
+    for (std::size_t j = 0; j < size; j += 2) {
+        sum[j] += a[j] * b[j] - a[j + 1] * b[j + 1];
+        sum[j + 1] += a[j] * b[j + 1] + a[j + 1] * b[j];
+    }
+}
+
 // One worker's buffers. A kernel row is stored in convolution order: the value for column c
 // and station k sits at (k - c) mod length, so the correlation is a plain circular product.
 struct RowWorkspace {
@@ -194,22 +214,23 @@ struct RowWorkspace {
         : mask(length),
           first(length),
           second(length),
-          maskSpectrum(length / 2 + 1),
-          firstSpectrum(length / 2 + 1),
-          secondSpectrum(length / 2 + 1),
-          firstSum(length / 2 + 1),
-          secondSum(length / 2 + 1),
+          maskSpectrum(spectrumSize(length)),
+          firstSpectrum(spectrumSize(length)),
+          secondSpectrum(spectrumSize(length)),
+          firstSum(spectrumSize(length)),
+          secondSum(spectrumSize(length)),
           directFirst(grid.stations, 0.0),
           directSecond(grid.stations, 0.0),
           blockGroups(static_cast<std::size_t>(rowsPerBlock) * grid.columns)
     {
+        mask.clear();
         firstSum.clear();
         secondSum.clear();
     }
 
     FftwBuffer<double> mask, first, second;
-    FftwBuffer<Complex> maskSpectrum, firstSpectrum, secondSpectrum;
-    FftwBuffer<Complex> firstSum, secondSum;  // products summed over this worker's rows
+    FftwBuffer<double> maskSpectrum, firstSpectrum, secondSpectrum;
+    FftwBuffer<double> firstSum, secondSum;  // products summed over this worker's rows
     std::vector<double> directFirst, directSecond;  // rows added without the transform
     std::vector<int> blockGroups;  // column group of each pixel of the block, -1 outside
 };
@@ -248,14 +269,6 @@ void correlateDirectly(const RowWorkspace& w, int length, const ColumnGroup& gro
     }
 }
 
-bool allFinite(const FftwBuffer<double>& values)
-{
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (!std::isfinite(values[i]))
-            return false;
-    return true;
-}
-
 // The correlation engine shared by the direct and the cached form; they differ only in
 // kernelAt(group, row, X, H, d), the kernel for offset d = c - k on a row at distance X.
 template <class KernelAt>
@@ -292,6 +305,7 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
     const FftwPlan backward(fftw_plan_dft_c2r_1d(length, asFftw(w0.firstSum.data()), w0.first.data(),
                                                  FFTW_ESTIMATE));
 
+    // Fills the kernel row of the group's columns on row r.
     auto fillKernelRow = [&](RowWorkspace& w, const ColumnGroup& group, int r) noexcept {
         w.first.clear();
         w.second.clear();
@@ -299,13 +313,18 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
         // Only the offsets d that the group's columns meet: d = c - k lies in [low, high],
         // stored at index (-d) mod length, i.e. index i holds d = base - i.
         const int low = group.firstColumn - (S - 1), high = group.lastColumn;
+        // Locals, so that the stores below cannot alias them and the loop vectorises.
+        double* first = w.first.data();
+        double* second = w.second.data();
+        const double offset = firstOffset, spacing = grid.columnSpacing;
+        const KernelAt kernelOf = kernelAt;
         auto fill = [&](int begin, int end, int base) {
             for (int i = begin; i < end; ++i) {
                 const int d = base - i;
-                const double H = firstOffset + d * grid.columnSpacing;
-                const double K = kernelAt(group, r, Xr, H, d);
-                w.first[i] = Xr * K;
-                w.second[i] = H * K;
+                const double H = offset + d * spacing;
+                const double K = kernelOf(group, r, Xr, H, d);
+                first[i] = Xr * K;
+                second[i] = H * K;
             }
         };
         if (low <= 0)
@@ -328,30 +347,35 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
             const int* groupOfPixel = w.blockGroups.data() + static_cast<std::size_t>(b) * N;
             for (std::size_t g = 0; g < columns.groups.size(); ++g) {
                 const ColumnGroup& group = columns.groups[g];
-                w.mask.clear();
-                bool any = false;
+                // Outside the group's columns the mask is 0: r2c leaves its input alone, and
+                // other groups' columns are cleared.
+                if (columns.groups.size() > 1)
+                    w.mask.clear();
+                double* mask = w.mask.data();
+                int inside = 0;
                 for (int c = group.firstColumn; c <= group.lastColumn; ++c) {
-                    if (groupOfPixel[c] == static_cast<int>(g)) {
-                        w.mask[c] = 1.0;
-                        any = true;
-                    }
+                    const bool member = groupOfPixel[c] == static_cast<int>(g);
+                    mask[c] = member ? 1.0 : 0.0;
+                    inside += member;
                 }
-                if (!any)
+                if (inside == 0)
                     continue;
                 fillKernelRow(w, group, firstRow + b);
+                if (transformed) {
+                    fftw_execute_dft_r2c(forward.get(), w.first.data(), asFftw(w.firstSpectrum.data()));
+                    fftw_execute_dft_r2c(forward.get(), w.second.data(), asFftw(w.secondSpectrum.data()));
+                }
                 // A non-finite kernel value (a station on a pixel) would spread over every
-                // station through the transform.
-                if (!transformed || !allFinite(w.first) || !allFinite(w.second)) {
+                // station through the transform. It makes the sum of the row, the spectrum's
+                // first element, non-finite: nothing in a transform turns it finite again.
+                if (!transformed || !std::isfinite(w.firstSpectrum[0]) ||
+                    !std::isfinite(w.secondSpectrum[0])) {
                     correlateDirectly(w, length, group, S, w.directFirst.data(), w.directSecond.data());
                     continue;
                 }
                 fftw_execute_dft_r2c(forward.get(), w.mask.data(), asFftw(w.maskSpectrum.data()));
-                fftw_execute_dft_r2c(forward.get(), w.first.data(), asFftw(w.firstSpectrum.data()));
-                fftw_execute_dft_r2c(forward.get(), w.second.data(), asFftw(w.secondSpectrum.data()));
-                for (int j = 0; j <= length / 2; ++j) {
-                    w.firstSum[j] += w.maskSpectrum[j] * w.firstSpectrum[j];
-                    w.secondSum[j] += w.maskSpectrum[j] * w.secondSpectrum[j];
-                }
+                addProduct(w.maskSpectrum.data(), w.firstSpectrum.data(), w.firstSum.data(), w.firstSum.size());
+                addProduct(w.maskSpectrum.data(), w.secondSpectrum.data(), w.secondSum.data(), w.secondSum.size());
             }
         }
     };
@@ -360,7 +384,7 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
 
     for (int worker = 1; worker < workers; ++worker) {
         const RowWorkspace& w = workspaces[worker];
-        for (int j = 0; j <= length / 2; ++j) {
+        for (std::size_t j = 0; j < w0.firstSum.size(); ++j) {
             w0.firstSum[j] += w.firstSum[j];
             w0.secondSum[j] += w.secondSum[j];
         }
@@ -379,16 +403,17 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
     }
 }
 
-// One changed pixel's terms for stations [begin, end); H is computed from k, not stepped,
+// One changed pixel's terms for the stations firstStation .. firstStation + count - 1, added
+// to first[0 .. count - 1] and second[0 .. count - 1]; H is computed from k, not stepped,
 // so that the loop vectorises.
-void addPixelToStations(double* __restrict first, double* __restrict second, int begin, int end,
-                        double X, double firstH, double columnSpacing, double weight)
+void addPixelToStations(double* __restrict first, double* __restrict second, int firstStation,
+                        int count, double X, double firstH, double columnSpacing, double weight)
 {
-    for (int k = begin; k < end; ++k) {
-        const double H = firstH - k * columnSpacing;
+    for (int i = 0; i < count; ++i) {
+        const double H = firstH - (firstStation + i) * columnSpacing;
         const double t = kernel(X, H) * weight;
-        first[k] += t * X;
-        second[k] += t * H;
+        first[i] += t * X;
+        second[i] += t * H;
     }
 }
 
@@ -445,18 +470,27 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
     }
 
     // Stations are split over the workers, each station's terms kept in list order.
-    const std::size_t chunkCount = (static_cast<std::size_t>(S) + stationsPerChunk - 1) / stationsPerChunk;
     const double work = static_cast<double>(pixelCount) * S;
+    const int workers = workersFor(work, bandWorkPerThread,
+                                   (S + smallestStationChunk - 1) / smallestStationChunk, maxThreads);
+    const int chunk = std::clamp((S + workers - 1) / workers, smallestStationChunk, largestStationChunk);
+    const std::size_t chunkCount = (static_cast<std::size_t>(S) + chunk - 1) / chunk;
     double* first = gcalc;
     double* second = gcalc + S;
-    parallelFor(chunkCount, workersFor(work, bandWorkPerThread, chunkCount, maxThreads),
-                [&](int, std::size_t chunk) noexcept {
-                    const int begin = static_cast<int>(chunk) * stationsPerChunk;
-                    const int end = std::min(S, begin + stationsPerChunk);
-                    for (std::size_t p = 0; p < pixelCount; ++p)
-                        addPixelToStations(first, second, begin, end, pixelX[p], pixelH[p],
-                                           grid.columnSpacing, pixelWeight[p]);
-                });
+    parallelFor(chunkCount, workers, [&](int, std::size_t index) noexcept {
+        const int begin = static_cast<int>(index) * chunk;
+        const int count = std::min(S - begin, chunk);
+        // Sums kept apart from gcalc while the pixels are added: chunks that share a cache
+        // line of gcalc would otherwise fight over it once per pixel.
+        alignas(64) double chunkFirst[largestStationChunk], chunkSecond[largestStationChunk];
+        std::copy(first + begin, first + begin + count, chunkFirst);
+        std::copy(second + begin, second + begin + count, chunkSecond);
+        for (std::size_t p = 0; p < pixelCount; ++p)
+            addPixelToStations(chunkFirst, chunkSecond, begin, count, pixelX[p], pixelH[p],
+                               grid.columnSpacing, pixelWeight[p]);
+        std::copy(chunkFirst, chunkFirst + count, first + begin);
+        std::copy(chunkSecond, chunkSecond + count, second + begin);
+    });
     return 0;
 }
 

@@ -1,0 +1,131 @@
+// bench_fieldFromLevel.cpp - the FFT full-grid gravity against the reference sums, side by side.
+// Prints three tables: the 1024^2 comparison, a size scaling table and the cached form.
+// Where a direct sum would run for minutes it is timed on a subset of the stations (its
+// cost is the same for every station) and scaled up; the table marks those rows.
+#include "GravCalc2D.h"
+#include "GravCalcFast.h"
+#include "benchTiming.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Grid {
+    int M, N;
+    std::vector<double> Psi, gridinfo;
+    Grid(int M_, int N_) : M(M_), N(N_), Psi(bench::ellipseBody(M_, N_)), gridinfo(bench::unitGridinfo(M_, N_)) {}
+};
+
+const double rhos[2] = {0.0, 2500.0};
+
+double fastSeconds(const Grid& g, int threads, const double* cache = nullptr)
+{
+    const int gridSz[3] = {g.M, g.N, g.N};
+    std::vector<double> gcalc(2 * g.N);
+    auto call = [&] {
+        std::fill(gcalc.begin(), gcalc.end(), 0.0);
+        if (cache)
+            GravCalcFast2D::GravCalc_LSfft(gridSz, g.Psi.data(), rhos, g.gridinfo.data(), cache, gcalc.data(), threads);
+        else
+            GravCalcFast2D::GravCalc_LSfft(gridSz, g.Psi.data(), rhos, g.gridinfo.data(), gcalc.data(), threads);
+    };
+    const double once = bench::bestSeconds(1, call);
+    return std::min(once, bench::bestSeconds(bench::repeatsFor(once), call));
+}
+
+// A reference sum over the first `stations` stations; its cost is proportional to them.
+template <class Reference>
+double referenceSeconds(const Grid& g, int stations, Reference reference)
+{
+    const int gridSz[3] = {g.M, g.N, stations};
+    std::vector<double> gcalc(2 * stations);
+    return bench::bestSeconds(1, [&] {
+        std::fill(gcalc.begin(), gcalc.end(), 0.0);
+        reference(gridSz, gcalc.data());
+    });
+}
+
+// The direct sum, in full when it takes up to a few seconds, else extrapolated.
+double directSeconds(const Grid& g, bool& extrapolated)
+{
+    const double pairs = 0.5 * g.M * double(g.N) * g.N;
+    const int stations = pairs > 1.2e9 ? std::max(1, static_cast<int>(g.N * 1.2e9 / pairs)) : g.N;
+    extrapolated = stations < g.N;
+    const double seconds = referenceSeconds(g, stations, [&](const int* gridSz, double* gcalc) {
+        GravCalc2D::GravCalc_LS(gridSz, g.Psi.data(), rhos, g.gridinfo.data(), gcalc);
+    });
+    return seconds * g.N / stations;
+}
+
+std::vector<double> cacheFor(const Grid& g)
+{
+    const int gridSz[3] = {g.M, g.N, g.N};
+    int cacheSz[2];
+    GravCalc2D::determineCacheSz(gridSz, g.gridinfo.data(), cacheSz);
+    std::vector<double> cache(static_cast<std::size_t>(cacheSz[0]) * cacheSz[1]);
+    GravCalc2D::helperPrecomputeRinv3(gridSz, g.gridinfo.data(), cacheSz, cache.data());
+    return cache;
+}
+
+void comparisonAt1024(int cores)
+{
+    const Grid g(1024, 1024);
+    bool extrapolated = false;
+    const double direct = directSeconds(g, extrapolated);
+    const double translate = referenceSeconds(g, g.N, [&](const int* gridSz, double* gcalc) {
+        GravCalc2D::GravCalcTranslate(gridSz, g.Psi.data(), rhos, g.gridinfo.data(), gcalc);
+    });
+    const double single = fastSeconds(g, 1), all = fastSeconds(g, cores);
+    std::printf("\n1024 x 1024, body over half the grid, S = 1024\n");
+    std::printf("| method | time [ms] | fast (1 thread) is faster by |\n|---|---:|---:|\n");
+    std::printf("| direct GravCalc_LS%s | %.1f | %.1fx |\n", extrapolated ? " (extrapolated)" : "", 1e3 * direct, direct / single);
+    std::printf("| GravCalcTranslate | %.1f | %.1fx |\n", 1e3 * translate, translate / single);
+    std::printf("| GravCalc_LSfft, 1 thread | %.2f | 1.0x |\n", 1e3 * single);
+    std::printf("| GravCalc_LSfft, %d threads | %.2f | %.2fx (speed-up over 1 thread) |\n", cores, 1e3 * all, single / all);
+}
+
+void scaling(int cores)
+{
+    std::printf("\nScaling, body over half the grid, S = N\n");
+    std::printf("| grid | direct [ms] | fft 1 thread [ms] | direct / fft | fft %d threads [ms] | speed-up |\n", cores);
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (int n : {128, 256, 512, 1024, 2048}) {
+        const Grid g(n, n);
+        bool extrapolated = false;
+        const double direct = directSeconds(g, extrapolated);
+        const double single = fastSeconds(g, 1), all = fastSeconds(g, cores);
+        std::printf("| %d^2 | %.1f%s | %.3f | %.0fx | %.3f | %.1fx |\n", n, 1e3 * direct,
+                    extrapolated ? " (extrapolated from a subset of stations)" : "", 1e3 * single,
+                    direct / single, 1e3 * all, single / all);
+    }
+}
+
+void cachedForm(int cores)
+{
+    std::printf("\nCached form against the cached reference, S = N\n");
+    std::printf("| grid | cached GravCalc_LS [ms] | cached fft 1 thread [ms] | ratio | cached fft %d threads [ms] |\n", cores);
+    std::printf("|---|---:|---:|---:|---:|\n");
+    for (int n : {256, 1024}) {
+        const Grid g(n, n);
+        const std::vector<double> cache = cacheFor(g);
+        const double reference = referenceSeconds(g, g.N, [&](const int* gridSz, double* gcalc) {
+            GravCalc2D::GravCalc_LS(gridSz, g.Psi.data(), rhos, g.gridinfo.data(), cache.data(), gcalc);
+        });
+        const double single = fastSeconds(g, 1, cache.data()), all = fastSeconds(g, cores, cache.data());
+        std::printf("| %d^2 | %.1f | %.3f | %.0fx | %.3f |\n", n, 1e3 * reference, 1e3 * single,
+                    reference / single, 1e3 * all);
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    const int cores = GravCalcFast2D::threadLimit();
+    std::printf("GravCalc_LSfft against the reference sums (best of repeated runs; threads: %d)\n", cores);
+    comparisonAt1024(cores);
+    scaling(cores);
+    cachedForm(cores);
+    return 0;
+}
