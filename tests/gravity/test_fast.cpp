@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -40,6 +41,11 @@ struct Geometry {
                 station0 + (S - 1) * columnSpacing};
     }
 };
+
+void PrintTo(const Geometry& g, std::ostream* out)
+{
+    *out << g.name;
+}
 
 // Random body: an ellipse with a ragged edge and some exact zeros and NaNs, which count inside.
 std::vector<double> randomBody(int M, int N, unsigned seed)
@@ -192,17 +198,34 @@ TEST(FastFullGrid, EmptyAndOutsideGridsGiveZeros)
 }
 
 // Each worker sums a fixed share of the rows, so a thread count gives one result; different
-// counts agree to rounding.
+// counts agree to rounding. The grid is large enough for a dozen workers.
 TEST(FastFullGrid, ThreadCountsAgree)
 {
-    const Geometry g{"", 300, 200, 200, 1.0, 1.0, 0.5, 2.0, 0.0, 2.5e3};
+    const Geometry g{"", 1024, 300, 300, 1.0, 1.0, 0.5, 2.0, 0.0, 2.5e3};
+    const std::vector<int> gridSz = g.gridSz();
+    const std::vector<double> gridinfo = g.gridinfo();
     const std::vector<double> Psi = randomBody(g.M, g.N, 7);
+    const std::vector<double> cache = referenceCache(g);
+    const double rhos[2] = {g.rhoOutside, g.rhoInside};
+    auto fast = [&](int threads, const double* cacheRinv3) {
+        std::vector<double> gcalc(2 * g.S, 0.0);
+        if (cacheRinv3)
+            GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(), cacheRinv3,
+                                           gcalc.data(), threads);
+        else
+            GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(),
+                                           gcalc.data(), threads);
+        return gcalc;
+    };
     const FullGridResults one = fullGrid(g, Psi, 1);
+    expectAgreement(one.directReference, one.directFast);
+    expectAgreement(one.cachedReference, one.cachedFast);
     for (int threads : {2, 16}) {
-        const FullGridResults many = fullGrid(g, Psi, threads);
-        expectAgreement(one.directFast, many.directFast);
-        expectAgreement(one.cachedFast, many.cachedFast);
-        EXPECT_EQ(many.directFast, fullGrid(g, Psi, threads).directFast) << threads;
+        SCOPED_TRACE(threads);
+        const std::vector<double> direct = fast(threads, nullptr);
+        expectAgreement(one.directFast, direct);
+        expectAgreement(one.cachedFast, fast(threads, cache.data()));
+        EXPECT_EQ(direct, fast(threads, nullptr));
     }
 }
 
