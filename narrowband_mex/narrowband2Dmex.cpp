@@ -233,6 +233,10 @@ void mxNBcont::convertMex2Cpp(const mxArray* s)
     initSetBW(width);
     setAlpha(alphaValue);
     if (hasField(form, dtField)) setdt(dtValue);
+    // The setters refuse negative and NaN values; an infinite weight or step would turn
+    // every band value of Psi into Inf or NaN.
+    if (std::isinf(alpha)) throw "alpha must be finite";
+    if (std::isinf(dt)) throw "dt must be finite";
     copyValues(headLocsIn, layerStarts, headLocs);
 
     // Band lists.
@@ -299,25 +303,31 @@ void mxNBcont::convertMex2Cpp(const mxArray* s)
     if (!grid) reportAllocationFailure("ERROR: Problem allocating Psi in convertMex2Cpp\n");
     if (!map) reportAllocationFailure("ERROR: Problem allocating locNB in convertMex2Cpp\n");
 
+    // Both copies test every value without a branch, so that they vectorise: v - v is 0
+    // for a finite v and NaN for NaN and +-Inf; q + 1 (unsigned) lies in 0..bandSize
+    // exactly for q = -1 and the band positions.
     const double* psiIn = mxGetPr(psiField);
-    bool finite = true;
+    double* psiOut = grid.get();
+    unsigned notFinite = 0;
     for (std::size_t k = 0; k < pixels; ++k) {
-        grid.get()[k] = psiIn[k];
-        finite &= std::isfinite(psiIn[k]);
+        const double v = psiIn[k];
+        psiOut[k] = v;
+        notFinite |= !(v - v == 0.0);
     }
-    if (!finite) throw "Psi must hold finite values";
+    if (notFinite) throw "Psi must hold finite values";
 
-    // Every locNB entry is -1 or a band position; with exactly bandSize of the latter and
-    // locNB[indices[p]] = p for every position, band pixels and positions match one to one.
-    std::size_t mapped = 0;
-    bool inRange = true;
+    // With exactly bandSize entries that are band positions and locNB[indices[p]] = p for
+    // every position, band pixels and positions match one to one.
+    int* mapOut = map.get();
+    uint32_t mapped = 0;
+    unsigned outOfRange = 0;
     for (std::size_t k = 0; k < pixels; ++k) {
         const int32_t q = locNBIn[k];
-        map.get()[k] = q;
+        mapOut[k] = q;
         mapped += q >= 0;
-        inRange &= q >= -1 && q < bandSize;
+        outOfRange |= static_cast<uint32_t>(q) + 1u > static_cast<uint32_t>(bandSize);
     }
-    if (!inRange || mapped != static_cast<std::size_t>(bandSize))
+    if (outOfRange || mapped != static_cast<uint32_t>(bandSize))
         throw "locNB must hold the band position of every band pixel and -1 elsewhere";
     for (int p = 0; p < bandSize; ++p) {
         const int k = indices[p];

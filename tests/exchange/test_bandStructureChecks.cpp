@@ -66,6 +66,9 @@ const std::vector<BadBand>& badBands()
         {"bw beyond int32", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(3e9)); }, "bw is too large for an int32 band"},
         {"alpha is a structure", [](mxArray* s) { setField(s, "alpha", mxCreateStructMatrix(1, 1, 0, nullptr)); },
          "alpha must be a real numeric scalar"},
+        {"alpha is Inf", [](mxArray* s) { setField(s, "alpha", mxCreateDoubleScalar(inf)); }, "alpha must be finite"},
+        {"alpha is -Inf", [](mxArray* s) { setField(s, "alpha", mxCreateDoubleScalar(-inf)); }, "ERROR: trying to set a negative alpha"},
+        {"dt is Inf", [](mxArray* s) { setField(s, "dt", mxCreateDoubleScalar(inf)); }, "dt must be finite"},
         {"dt is empty", [](mxArray* s) { setField(s, "dt", mxCreateDoubleMatrix(1, 0, mxREAL)); }, "dt must be a real numeric scalar"},
         // headLocs
         {"headLocs is double", [](mxArray* s) { setField(s, "headLocs", doubleMatrix({0, 1, 2, 3}, 4, 1)); },

@@ -24,6 +24,8 @@ function test_levelset_badInputs ()
     fs, 's.dt = ''x'';',                           'dt must be a real numeric scalar'
     fs, 's.alpha = -1;',                           'ERROR: trying to set a negative alpha'
     fs, 's.dt = NaN;',                             'ERROR: trying to set a negative dt'
+    fs, 's.alpha = Inf;',                          'alpha must be finite'
+    fs, 's.dt = Inf;',                             'dt must be finite'
     fs, 's.headLocs = double (s.headLocs);',       'headLocs must be a real int32 array with at least bw+2 entries'
     br, 's.headLocs = s.headLocs(1:3);',           'headLocs must be a real int32 array with at least bw+2 entries'
     fs, 's.bw = 9;',                               'headLocs must be a real int32 array with at least bw+2 entries'
