@@ -45,7 +45,7 @@ void waitForCharacter()
     std::fputs("Enter character and press enter to continue: ", stdout);
     std::fflush(stdout);
     char answer;
-    if (std::scanf("%c", &answer) != 1) return;
+    [[maybe_unused]] const int read = std::scanf("%c", &answer);
 }
 
 // Returns the error the host must raise; every container is gone when it returns.

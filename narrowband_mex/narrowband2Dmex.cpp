@@ -245,11 +245,8 @@ void mxNBcont::convertMex2Cpp(const mxArray* s)
     indices.reserve(2 * n);
     copyValues(indicesIn, n, indices);
 
-    if (headLocs[0] != 0) throw "headLocs must start at 0, never decrease and end within the length of indices";
-    for (std::size_t l = 1; l < layerStarts; ++l)
-        if (headLocs[l] < headLocs[l - 1])
-            throw "headLocs must start at 0, never decrease and end within the length of indices";
-    if (static_cast<std::size_t>(headLocs.back()) > n)
+    if (headLocs[0] != 0 || !std::is_sorted(headLocs.begin(), headLocs.end()) ||
+        static_cast<std::size_t>(headLocs.back()) > n)
         throw "headLocs must start at 0, never decrease and end within the length of indices";
     const int bandSize = headLocs.back();
 
