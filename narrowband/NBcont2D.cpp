@@ -1,5 +1,6 @@
 // NBcont2D.cpp - construction, sizing, setters and release of the band container.
 #include "NBcont2D.h"
+#include "allocationFailure.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,17 +17,6 @@ template <class T>
 T* allocateGrid(long long n) {
     if (n < 0 || n > std::numeric_limits<int>::max()) return nullptr;
     return new (std::nothrow) T[static_cast<std::size_t>(n)];
-}
-
-// Prints text (which ends in "\n") as one line without that newline, then throws it.
-template <std::size_t L>
-[[noreturn]] void reportAllocationFailure(const char (&text)[L]) {
-    char line[L];
-    std::memcpy(line, text, L - 2);
-    line[L - 2] = '\0';
-    std::puts(line);
-    std::fflush(stdout);
-    throw static_cast<const char*>(text);
 }
 
 // A reservation size; a negative one (from a width or size nobody validated) reserves nothing.

@@ -83,6 +83,7 @@ public:
 
     // ---- level-set time step (levelSetStep.cpp) ----
     /// Advances Psi over the band so that the largest change is 2*dt; records state changes.
+    /// Throws, with Psi unchanged, when a combined speed overflows to a non-finite value.
     int updatePsi();
     /// Six vectors of band length (new[]); the caller releases them with delete[].
     std::vector<double>* helperCalcFirstDerivs() const;

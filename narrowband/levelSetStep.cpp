@@ -3,6 +3,7 @@
 // times the curvature term, scaled so that the largest move is 2*dt. Differences use only
 // neighbours that are in the grid and in the band, so the work is proportional to the band.
 #include "NBcont2D.h"
+#include "allocationFailure.h"
 
 #include <cmath>
 #include <cstdio>
@@ -68,9 +69,7 @@ std::vector<double>* NBcont::helperCalcFirstDerivs() const {
         for (int slot = 0; slot < 6; ++slot) derivs[slot].assign(size, 0.0);
     } catch (const std::bad_alloc&) {
         delete[] derivs;
-        puts("ERROR: Problem allocating derivs in helperCalcFirstDerivs");
-        fflush(stdout);
-        throw "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n";
+        reportAllocationFailure("ERROR: Problem allocating derivs in helperCalcFirstDerivs\n");
     }
 
     const int M = imgSz[0];
@@ -118,9 +117,7 @@ std::vector<double>* NBcont::helperCalcKappaNGrPsi(const std::vector<double>* de
     try {
         kappa = new std::vector<double>(size, 0.0);
     } catch (const std::bad_alloc&) {
-        puts("ERROR: Problem allocating returnVector in helperCalcKappaNGrPsi");
-        fflush(stdout);
-        throw "ERROR: Problem allocating returnVector in helperCalcKappaNGrPsi\n";
+        reportAllocationFailure("ERROR: Problem allocating returnVector in helperCalcKappaNGrPsi\n");
     }
 
     const int M = imgSz[0];
@@ -149,10 +146,15 @@ int NBcont::updatePsi() {
 
     const int size = bandSize(*this);
     double fmax = -1.0;
+    bool finite = true;
     for (int i = 0; i < size; ++i) {
         pertExt[i] = pertExt[i] - curvatureWeight * (*kappa)[i];
         if (std::fabs(pertExt[i]) > fmax) fmax = std::fabs(pertExt[i]);
+        finite = finite && std::isfinite(pertExt[i]);
     }
+    // Values near the limit of double overflow in the differences; a step from them would
+    // hand back a grid of NaN, so it is refused before Psi changes.
+    if (!finite) throw "ERROR: the combined speed is not finite: Psi, perturbation or alpha too large";
     // With no speed anywhere nothing moves (the ratio 2*dt/0 has no meaning).
     const double scale = fmax > 0.0 ? (2.0 * stepFactor) / fmax : 0.0;
 

@@ -5,6 +5,8 @@
 // are checked in the one pass that copies them, the band lists in the pass over the band.
 #include "narrowband2Dmex.h"
 
+#include "allocationFailure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,18 +42,6 @@ const char* const missingFieldText[fieldCount] = {
 bool hasField(NBstructForm form, int field)
 {
     return field != dtField || form == NBstructForm::full;
-}
-
-// Prints text (which ends in "\n") as one line without that newline, then throws it.
-template <std::size_t L>
-[[noreturn]] void reportAllocationFailure(const char (&text)[L])
-{
-    char line[L];
-    std::memcpy(line, text, L - 2);
-    line[L - 2] = '\0';
-    std::puts(line);
-    std::fflush(stdout);
-    throw static_cast<const char*>(text);
 }
 
 // A block from the host allocator, released with mxFree unless given away.
@@ -131,8 +121,7 @@ void attachData(mxArray* array, void* block, std::size_t rows, std::size_t cols)
 
 // An int32 count x 1 array holding values, its data taken from the host allocator (also
 // for count 0); throws allocationText when that fails.
-template <std::size_t L>
-mxArray* int32Column(const std::vector<int>& values, std::size_t count, const char (&allocationText)[L])
+mxArray* int32Column(const std::vector<int>& values, std::size_t count, const char* allocationText)
 {
     mxArray* array = mxCreateNumericMatrix(0, 0, mxINT32_CLASS, mxREAL);
     HostBlock<int32_t> data = hostBlock<int32_t>(count);
@@ -147,8 +136,8 @@ mxArray* int32Column(const std::vector<int>& values, std::size_t count, const ch
 
 // A column of the given class holding all values, or a 0x0 array without data when
 // there are none.
-template <class T, std::size_t L>
-mxArray* columnOrEmpty(const std::vector<T>& values, mxClassID classId, const char (&allocationText)[L])
+template <class T>
+mxArray* columnOrEmpty(const std::vector<T>& values, mxClassID classId, const char* allocationText)
 {
     mxArray* array = mxCreateNumericMatrix(0, 0, classId, mxREAL);
     if (values.empty()) return array;

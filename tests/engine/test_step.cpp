@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -185,7 +186,9 @@ TEST(LevelSetStep, CurvatureOfACircleIsOneOverItsRadius) {
     fixture.band.alpha = 1.0;
     fixture.band.updatePsi();
     for (int k = 0; k < M * N; ++k) {
-        if (std::fabs(psi[k]) <= 3.0) EXPECT_GT(fixture.band.Psi[k], psi[k]);
+        if (std::fabs(psi[k]) <= 3.0) {
+            EXPECT_GT(fixture.band.Psi[k], psi[k]);
+        }
     }
 }
 
@@ -244,6 +247,27 @@ TEST(LevelSetStep, EmptyBandAndIsolatedPixel) {
     LayeredBand isolated(1, 5, {7, 9, -0.5, 0.5, 9}, {{2, 3}, {0}});
     isolated.band.updatePsi();
     EXPECT_EQ((std::vector<double>{7, 9, -1.5, 0.5, 9}), std::vector<double>(isolated.band.Psi, isolated.band.Psi + 5));
+}
+
+TEST(LevelSetStep, OverflowingSpeedIsRefusedBeforePsiChanges) {
+    // Differences of values near the limit of double overflow to infinity; a step would
+    // return NaN. Too large a speed or curvature weight does the same.
+    struct Case {
+        std::vector<double> psi;
+        double speed, alpha;
+        const char* why;
+    } cases[] = {
+        {{1.7e308, -1.7e308, 1.0}, 1.0, 0.0, "difference overflows"},
+        {{1.0, -1.0, 1.0}, 1.0, std::numeric_limits<double>::infinity(), "infinite curvature weight"},
+    };
+    for (const Case& c : cases) {
+        LayeredBand fixture(1, 3, c.psi, {{0, 1, 2}});
+        fixture.band.pertExt.assign(3, c.speed);
+        fixture.band.alpha = c.alpha;
+        EXPECT_THROW(fixture.band.updatePsi(), const char*) << c.why;
+        EXPECT_EQ(c.psi, std::vector<double>(fixture.band.Psi, fixture.band.Psi + 3)) << c.why;
+        EXPECT_TRUE(fixture.band.changedInd.empty()) << c.why;
+    }
 }
 
 }  // namespace
