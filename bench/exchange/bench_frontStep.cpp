@@ -2,7 +2,7 @@
 // memcpy of both grids: reading a band structure (one checked copy of each grid), the
 // whole frontStep and bandRefresh entries, through the stand-in host, on a 2048 x 2048
 // disk of radius 700 with bw 4. Prints each time as a ratio to the memcpy.
-#include "../../tests/exchange/bandBuilders.h"
+#include "bandBuilders.h"
 #include "moduleEntries.h"
 #include "standinControl.h"
 
