@@ -3,6 +3,8 @@
 // computes them from the pixel index instead. The two differ only in rounding.
 #include "GravCalc2D.h"
 
+#include "gravityKernel.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -11,7 +13,9 @@
 
 namespace {
 
-const double gravitationalConstant = 6.67e-11;
+using lsgrav::gravity::gravitationalConstant;
+using lsgrav::gravity::isInside;
+using lsgrav::gravity::kernel;
 
 struct GridSpacing {
     double row;     // spacing between row coordinates
@@ -28,18 +32,6 @@ GridSpacing spacingOf(const int* gridSz, const double* gridinfo)
 double normalisationOf(const GridSpacing& spacing)
 {
     return gravitationalConstant / (spacing.row * spacing.column);
-}
-
-// (X^2 + H^2)^(-3/2), with one division and one square root.
-inline double kernel(double X, double H)
-{
-    const double q = 1.0 / (X * X + H * H);
-    return q * std::sqrt(q);
-}
-
-inline bool isInside(double psi)
-{
-    return !(psi > 0.0);
 }
 
 void scale(double* gcalc, int stationCount, double factor)

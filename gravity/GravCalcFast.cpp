@@ -5,6 +5,7 @@
 #include "GravCalcFast.h"
 
 #include "GravCalc2D.h"
+#include "gravityKernel.h"
 #include "parallelFor.h"
 
 #include <fftw3.h>
@@ -20,8 +21,9 @@
 namespace {
 
 using lsgrav::detail::parallelFor;
-
-const double gravitationalConstant = 6.67e-11;
+using lsgrav::gravity::gravitationalConstant;
+using lsgrav::gravity::isInside;
+using lsgrav::gravity::kernel;
 
 // Rows handed to a worker at a time: a block reads whole cache lines of each Psi column.
 const int rowsPerBlock = 8;
@@ -37,17 +39,6 @@ const int largestStationChunk = 512;
 const int smallestStationChunk = 64;
 // With more column groups than this, rows are correlated directly instead of transformed.
 const std::size_t largestTransformedGroupCount = 8;
-
-inline double kernel(double X, double H)
-{
-    const double q = 1.0 / (X * X + H * H);
-    return q * std::sqrt(q);
-}
-
-inline bool isInside(double psi)
-{
-    return !(psi > 0.0);
-}
 
 struct Geometry {
     int rows, columns, stations;
