@@ -10,8 +10,9 @@
 %   The band (headLocs, indices, velExtInd, locNB) is rebuilt from the first layers
 %   of the old one, and the band pixels of Psi are rewritten with signed distances
 %   to the front (pixel units; negative inside the body, positive outside). The
-%   sign of every pixel is kept, so the body does not change. pertExt and curvePts
-%   pass through unchanged; changedInd is always empty (0x0 int32).
+%   sign of every pixel is kept, so the body does not change, except that a pixel of
+%   exactly 0 in an outer layer becomes positive (outside). changedInd lists such
+%   pixels (usually none: 0x0 int32); pertExt and curvePts pass through unchanged.
 %
 %   Use it after changing Psi yourself (for example after rebuilding it from a
 %   resynchronised model), or every few steps to keep Psi a distance function.

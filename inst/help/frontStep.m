@@ -37,8 +37,9 @@
 %                                 none); outer layers: band position of the parent
 %     pertExt     double Px1      after frontStep: the amount subtracted from Psi at
 %                                 each band position of the band before the step
-%     changedInd  int32 Qx1       pixels whose sign changed in this step; give it to
-%                                 fieldDeltaBand as changedList
+%     changedInd  int32 Qx1       pixels that changed between inside (Psi <= 0) and
+%                                 outside (Psi > 0) in this call, each once; give it
+%                                 to fieldDeltaBand as changedList
 %     curvePts    double Kx2      zero-level-set points [row col] in pixel units, as
 %                                 zeroLevelSet returns them; passed through unchanged
 %     Psi         double MxN      the level-set grid; band pixels hold signed
