@@ -1,10 +1,11 @@
 // engineExample: the narrow-band engine from C++, step by step.
 //
 // A disk of radius 30 on a 128 x 128 grid grows under a constant positive speed. Each step
-// does what the frontStep module does: tie every layer-0 pixel to its nearest curve point
-// and take that point's speed, copy the speeds outward over the band, advance Psi, rebuild
-// the band. The curve points are the zero crossings of Psi along the grid edges.
+// is the one the frontStep module takes (advanceFront): tie every layer-0 pixel to its
+// nearest curve point and take that point's speed, copy the speeds outward over the band,
+// advance Psi, rebuild the band. The curve points are the zero crossings of Psi along the grid edges.
 #include "NBcont2D.h"
+#include "advanceFront.h"
 #include "zeroCrossingPoints.h"
 
 #include <cmath>
@@ -29,10 +30,7 @@ int main() {
             setCurveFromZeroCrossings(band);
             const std::vector<double> speed(band.curveCol.size(), 1.0);  // positive: the body grows
             band.changedInd.clear();
-            band.extendVelocityLayer0_OnCurveNN(speed.data());
-            band.extendVelocityLayersN_PureFMM();
-            band.updatePsi();
-            band.bandRefresh();
+            advanceFront(band, speed.data());
         }
         int area = 0;
         for (int k = 0; k < size[0] * size[1]; ++k) area += band.Psi[k] <= 0.0;

@@ -155,15 +155,24 @@ int NBcont::updatePsi() {
     // Values near the limit of double overflow in the differences; a step from them would
     // hand back a grid of NaN, so it is refused before Psi changes.
     if (!finite) throw "ERROR: the combined speed is not finite: Psi, perturbation or alpha too large";
-    // With no speed anywhere nothing moves (the ratio 2*dt/0 has no meaning).
-    const double scale = fmax > 0.0 ? (2.0 * stepFactor) / fmax : 0.0;
+
+    // Each move is (F / Fmax) * 2*dt: the ratio lies in [-1, 1], so a tiny Fmax cannot
+    // overflow the scale, and the largest move is 2*dt exactly. With no speed anywhere
+    // nothing moves (the ratio has no meaning).
+    const double largestMove = fmax > 0.0 ? 2.0 * stepFactor : 0.0;
+    const double speedUnit = fmax > 0.0 ? fmax : 1.0;
+    bool representable = std::isfinite(largestMove);
+    for (int i = 0; i < size; ++i) {
+        pertExt[i] = (pertExt[i] / speedUnit) * largestMove;
+        representable = representable && std::isfinite(Psi[indices[i]] - pertExt[i]);
+    }
+    if (!representable) throw "ERROR: the step leaves the range of doubles: dt or Psi too large";
 
     // Pixels that cross between outside (Psi > 0) and inside are what the gravity update needs.
     changedInd.reserve(curveCol.size());
     for (int i = 0; i < size; ++i) {
         const int k = indices[i];
         const bool wasOutside = Psi[k] > 0.0;
-        pertExt[i] = scale * pertExt[i];
         Psi[k] = Psi[k] - pertExt[i];
         if ((Psi[k] > 0.0) != wasOutside) changedInd.push_back(k);
     }

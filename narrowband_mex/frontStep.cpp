@@ -1,5 +1,6 @@
 // frontStep.cpp - the entry of NBstruct = frontStep(prevNBstruct, perturbation): one time
 // step of the zero level set, returned as a new band structure in its full form.
+#include "advanceFront.h"
 #include "moduleEntries.h"
 #include "narrowband2Dmex.h"
 
@@ -25,19 +26,6 @@ void checkPerturbation(const mxArray* perturbation, const mxNBcont& band)
     for (std::size_t j = 0; j < points; ++j)
         if (!std::isfinite(speed[j])) throw "perturbation must hold finite values";
 }
-
-// The engine operations of one step, in order, with the labels of their error lines.
-struct EngineStep {
-    const char* label;
-    int (*run)(mxNBcont& band, const double* perturbation);
-};
-const EngineStep engineSteps[] = {
-    {"C++:extendVelocityLayer0_OnCurveNN",
-     [](mxNBcont& band, const double* perturbation) { return band.extendVelocityLayer0_OnCurveNN(perturbation); }},
-    {"C++:extendVelocityLayersN_PureFMM", [](mxNBcont& band, const double*) { return band.extendVelocityLayersN_PureFMM(); }},
-    {"C++:updatePsi", [](mxNBcont& band, const double*) { return band.updatePsi(); }},
-    {"C++:bandRefresh", [](mxNBcont& band, const double*) { return band.bandRefresh(); }},
-};
 
 // The pause after a refused structure; standard input may be closed, then it returns.
 void waitForCharacter()
@@ -65,14 +53,11 @@ ModuleError stepFront(mxArray* plhs[], const mxArray* prhs[])
     }
 
     try {
-        const double* perturbation = mxGetPr(prhs[1]);
-        for (const EngineStep& step : engineSteps) {
-            const int status = step.run(*band, perturbation);
-            if (status != 0) {
-                plhs[0] = mxCreateDoubleMatrix(0, 0, mxREAL);
-                reportEngineFailure(status, step.label, "frontStep");
-                return {};
-            }
+        const FrontStepStatus step = advanceFront(*band, mxGetPr(prhs[1]));
+        if (step.status != 0) {
+            plhs[0] = mxCreateDoubleMatrix(0, 0, mxREAL);
+            reportEngineFailure(step.status, step.failedOperation, "frontStep");
+            return {};
         }
         plhs[0] = band->convertCpp2Mex();
     } catch (...) {

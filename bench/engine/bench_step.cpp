@@ -3,6 +3,7 @@
 // band pixel over growing grids with the same disk, which stays flat when the step costs
 // the band and not the grid.
 #include "NBcont2D.h"
+#include "advanceFront.h"
 #include "zeroCrossingPoints.h"
 
 #include <algorithm>
@@ -60,10 +61,7 @@ void wholeStepTable() {
         const double copyTime = seconds(start);
 
         start = Clock::now();
-        band->extendVelocityLayer0_OnCurveNN(speed.data());
-        band->extendVelocityLayersN_PureFMM();
-        band->updatePsi();
-        band->bandRefresh();
+        advanceFront(*band, speed.data());
         const double stepTime = seconds(start);
         std::printf("%6d %10d %12.3f %12.3f %12.2f\n", step, bandPixels, stepTime * 1e3, copyTime * 1e3,
                     stepTime / copyTime);

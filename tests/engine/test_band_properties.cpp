@@ -2,6 +2,7 @@
 // refreshes: a built band keeps its invariants, and changedInd lists exactly the pixels
 // whose inside/outside state (Psi > 0 or not) differs between before and after a step.
 #include "NBcont2D.h"
+#include "advanceFront.h"
 #include "zeroCrossingPoints.h"
 
 #include <gtest/gtest.h>
@@ -104,16 +105,16 @@ void expectBuiltBand(const NBcont& band, const std::vector<double>& signSource, 
     }
 }
 
-// One front step as the frontStep module takes it (afterUpdate: Psi before the refresh), with a random speed per curve point.
+// One front step as the frontStep module takes it, with a random speed per curve point.
+// afterUpdate is Psi before the refresh: pertExt keeps, per position of the band before the
+// refresh (prevIndices), the amount the step subtracted.
 void frontStep(NBcont& band, Rng& rng, std::vector<double>& afterUpdate) {
     setCurveFromZeroCrossings(band);
     std::vector<double> perturbation(band.curveCol.size());
     for (double& v : perturbation) v = uniform(rng, -1.0, 1.0);
-    band.extendVelocityLayer0_OnCurveNN(perturbation.data());
-    band.extendVelocityLayersN_PureFMM();
-    band.updatePsi();
     afterUpdate.assign(band.Psi, band.Psi + band.imgSz[0] * band.imgSz[1]);
-    band.bandRefresh();
+    ASSERT_EQ(0, advanceFront(band, perturbation.data()).status);
+    for (int p = 0; p < band.prevHeadLocs.back(); ++p) afterUpdate[band.prevIndices[p]] -= band.pertExt[p];
 }
 
 TEST(BandProperties, RandomBodiesKeepTheirInvariantsThroughStepsAndRefreshes) {

@@ -237,6 +237,31 @@ TEST(LevelSetStep, NoSpeedOrNoTimeMovesNothing) {
     }
 }
 
+TEST(LevelSetStep, TinySpeedsStillMoveTheLargestChangeByTwiceDt) {
+    // 2*dt / Fmax overflows for these; the step must still be finite and exactly 2*dt at the top.
+    struct Case {
+        double speed, dt;
+        const char* why;
+    } cases[] = {
+        {1e-310, 1.0, "subnormal speeds"},
+        {1e-299, 1e10, "small speeds, large dt"},
+        {-1e-310, 1.0, "subnormal speeds shrinking the body"},
+    };
+    for (const Case& c : cases) {
+        StraightFront fixture;
+        const std::vector<double> before = StraightFront::field();
+        fixture.band.pertExt.assign(18, c.speed);
+        fixture.band.dt = c.dt;
+        ASSERT_EQ(0, fixture.band.updatePsi());
+        double largest = 0.0;
+        for (int k = 0; k < 30; ++k) {
+            ASSERT_TRUE(std::isfinite(fixture.band.Psi[k])) << c.why << ", pixel " << k;
+            largest = std::max(largest, std::fabs(fixture.band.Psi[k] - before[k]));
+        }
+        EXPECT_EQ(2.0 * c.dt, largest) << c.why;
+    }
+}
+
 TEST(LevelSetStep, EmptyBandAndIsolatedPixel) {
     LayeredBand empty(2, 2, {1, -1, 1, -1}, {{}, {}});
     EXPECT_EQ(0, empty.band.updatePsi());
@@ -252,18 +277,22 @@ TEST(LevelSetStep, EmptyBandAndIsolatedPixel) {
 TEST(LevelSetStep, OverflowingSpeedIsRefusedBeforePsiChanges) {
     // Differences of values near the limit of double overflow to infinity; a step would
     // return NaN. Too large a speed or curvature weight does the same.
+    // A move of 2*dt beyond the range of doubles is refused the same way.
     struct Case {
         std::vector<double> psi;
-        double speed, alpha;
+        double speed, alpha, dt;
         const char* why;
     } cases[] = {
-        {{1.7e308, -1.7e308, 1.0}, 1.0, 0.0, "difference overflows"},
-        {{1.0, -1.0, 1.0}, 1.0, std::numeric_limits<double>::infinity(), "infinite curvature weight"},
+        {{1.7e308, -1.7e308, 1.0}, 1.0, 0.0, 0.5, "difference overflows"},
+        {{1.0, -1.0, 1.0}, 1.0, std::numeric_limits<double>::infinity(), 0.5, "infinite curvature weight"},
+        {{1.0, -1.0, 1.0}, 1.0, 0.0, 1e308, "2*dt overflows"},
+        {{1.0, -1.7e308, 1.0}, -1.0, 0.0, 1e308, "Psi - 2*dt overflows"},
     };
     for (const Case& c : cases) {
         LayeredBand fixture(1, 3, c.psi, {{0, 1, 2}});
         fixture.band.pertExt.assign(3, c.speed);
         fixture.band.alpha = c.alpha;
+        fixture.band.dt = c.dt;
         EXPECT_THROW(fixture.band.updatePsi(), const char*) << c.why;
         EXPECT_EQ(c.psi, std::vector<double>(fixture.band.Psi, fixture.band.Psi + 3)) << c.why;
         EXPECT_TRUE(fixture.band.changedInd.empty()) << c.why;
