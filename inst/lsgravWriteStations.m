@@ -1,0 +1,136 @@
+function lsgravWriteStations (file, stations, data, varargin)
+  % LSGRAVWRITESTATIONS  Save stations and gravity (observed or predicted) as a CSV file.
+  %
+  %   lsgravWriteStations (file, stations, data)
+  %   lsgravWriteStations (file, stations, data, 'name', value, ...)
+  %
+  %   file      name of the file to write (replaced if it exists)
+  %   stations  S x 2 [x z] in metres, z positive down (as lsgravReadStations
+  %             returns them)
+  %   data      S x 1 gz or S x 2 [gz gx] in mGal, for example result.predicted of
+  %             lsgravInvert. NaN is written as NaN (a missing datum).
+  %
+  %   Options:
+  %     'sigma'        standard deviations in mGal: a scalar, S x 1, 1 x 2 (one per
+  %                    component) or the size of data; written as a sigma column (and sigma_gx when the two
+  %                    components differ) [none]
+  %     'elevation'    write elevation (positive up, = -z) instead of z [false]
+  %     'lengthUnit'   unit of x and z in the file: m, km, ft ['m']
+  %     'gravityUnit'  unit of gz, gx and sigma in the file: mGal, uGal, ... ['mGal']
+  %     'digits'       significant digits of each value [12]; 17 keeps every bit
+  %     'comment'      text written first as # comment lines [none]
+  %
+  %   The header names the columns with their units, for example
+  %   x[m],z[m],gz[mGal],gx[mGal],sigma[mGal], so lsgravReadStations reads the file
+  %   back to the same stations and data (to the digits written). Bad arguments raise
+  %   lsgrav:lsgravWriteStations:<reason> (badStations, badData, badSigma,
+  %   badOption, badUnit, cannotWrite).
+  %
+  %   Example:
+  %     stations = [0 0; 100 0; 200 -5];
+  %     gz = [0.12; 0.31; NaN];
+  %     file = [tempname() '.csv'];
+  %     lsgravWriteStations (file, stations, gz, 'sigma', 0.01, 'gravityUnit', 'uGal');
+  %     type (file)
+  %     [s, g] = lsgravReadStations (file);     % s == stations, g == gz
+  %     delete (file);
+  %
+  %   See also lsgravReadStations, lsgravInvert.
+
+  opts = writeOptions (varargin{:});
+  if (~isnumeric (stations) || ~isreal (stations) || ndims (stations) ~= 2 ...
+      || size (stations, 2) ~= 2 || isempty (stations) || ~all (isfinite (stations(:))))
+    fail ('badStations', 'lsgravWriteStations: stations must be a real S x 2 [x z] matrix of finite values');
+  end
+  S = rows (stations);
+  if (~isnumeric (data) || ~isreal (data) || ndims (data) ~= 2 || rows (data) ~= S ...
+      || ~any (columns (data) == [1 2]) || any (isinf (data(:))))
+    fail ('badData', ['lsgravWriteStations: data must be a real S x 1 [gz] or S x 2 [gz gx] ' ...
+          'matrix (S = %d stations), finite or NaN'], S);
+  end
+  names = {'x', 'z', 'gz', 'gx'};
+  if (opts.elevation)
+    names{2} = 'elevation';
+    stations(:, 2) = -stations(:, 2);
+  end
+  values = [stations, data];
+  kinds = {'length', 'length', 'gravity', 'gravity'};
+  names = names(1:columns (values));
+  kinds = kinds(1:columns (values));
+  if (~isempty (opts.sigma))
+    sigma = expandSigma (opts.sigma, size (data));
+    values = [values, sigma(:, 1)];
+    names{end + 1} = 'sigma';
+    kinds{end + 1} = 'gravity';
+    if (columns (data) == 2 && ~isequaln (sigma(:, 1), sigma(:, 2)))
+      values = [values, sigma(:, 2)];
+      names{end + 1} = 'sigma_gx';
+      kinds{end + 1} = 'gravity';
+    end
+  end
+
+  units = {opts.lengthUnit, opts.gravityUnit};
+  header = cell (1, numel (names));
+  for k = 1:numel (names)
+    unit = units{1 + strcmp (kinds{k}, 'gravity')};
+    values(:, k) = values(:, k) / lsgravUnitScale (unit, kinds{k});
+    header{k} = sprintf ('%s[%s]', names{k}, unit);
+  end
+
+  [fid, message] = fopen (file, 'w');
+  if (fid < 0)
+    fail ('cannotWrite', 'lsgravWriteStations: cannot write "%s": %s', file, message);
+  end
+  closer = onCleanup (@() fclose (fid));
+  if (~isempty (opts.comment))
+    fprintf (fid, '# %s\n', strsplit (opts.comment, "\n"){:});
+  end
+  fprintf (fid, '%s\n', strjoin (header, ','));
+  format = [strjoin(repmat ({sprintf('%%.%dg', opts.digits)}, 1, numel (names)), ','), '\n'];
+  fprintf (fid, format, values');
+end
+
+function opts = writeOptions (varargin)
+  opts = struct ('sigma', [], 'elevation', false, 'lengthUnit', 'm', 'gravityUnit', 'mGal', ...
+                 'digits', 12, 'comment', '');
+  if (mod (numel (varargin), 2) ~= 0)
+    fail ('badOption', 'lsgravWriteStations: options come as name, value pairs');
+  end
+  for k = 1:2:numel (varargin)
+    name = varargin{k};
+    if (~ischar (name) || ~isfield (opts, name))
+      fail ('badOption', 'lsgravWriteStations: unknown option "%s"; known: %s', ...
+            num2str (name), strjoin (fieldnames (opts)', ', '));
+    end
+    opts.(name) = varargin{k + 1};
+  end
+  if (~isscalar (opts.digits) || ~isnumeric (opts.digits) || opts.digits ~= round (opts.digits) ...
+      || opts.digits < 1 || opts.digits > 17)
+    fail ('badOption', 'lsgravWriteStations: digits must be a whole number from 1 to 17');
+  end
+  if (~ischar (opts.comment) || ~(islogical (opts.elevation) || isnumeric (opts.elevation)) ...
+      || ~isscalar (opts.elevation))
+    fail ('badOption', 'lsgravWriteStations: comment must be text and elevation true or false');
+  end
+  for unit = {opts.lengthUnit, 'length'; opts.gravityUnit, 'gravity'}'
+    try
+      lsgravUnitScale (unit{1}, unit{2});
+    catch err
+      fail ('badUnit', 'lsgravWriteStations: %s', regexprep (err.message, '^lsgravUnitScale: ', ''));
+    end
+  end
+end
+
+function sigma = expandSigma (sigma, dataSize)
+  shapes = [1 1; dataSize(1) 1; 1 dataSize(2); dataSize];
+  if (~isnumeric (sigma) || ~isreal (sigma) || ~ismember (size (sigma), shapes, 'rows') ...
+      || any (sigma(:) <= 0) || any (isinf (sigma(:))))
+    fail ('badSigma', ['lsgravWriteStations: sigma must be positive (or NaN), as a scalar, ' ...
+          'S x 1, one per component or the size of data (%d x %d)'], dataSize);
+  end
+  sigma = repmat (sigma, dataSize ./ size (sigma));
+end
+
+function fail (reason, varargin)
+  error (['lsgrav:lsgravWriteStations:' reason], varargin{:});
+end
