@@ -1,0 +1,147 @@
+// argumentChecks.cpp - the checks of argumentChecks.h.
+#include "argumentChecks.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+namespace arguments {
+
+bool ArrayView::isNumeric() const
+{
+    return elementClass != ElementClass::logical && elementClass != ElementClass::character &&
+           elementClass != ElementClass::other;
+}
+
+bool ArrayView::isRealDouble() const
+{
+    return elementClass == ElementClass::double_ && !complex && !sparse;
+}
+
+bool ArrayView::isRealInt32() const
+{
+    return elementClass == ElementClass::int32 && !complex && !sparse;
+}
+
+ArgumentError::ArgumentError(ErrorKind kind, const char* reason, std::string text)
+    : kind_(kind), reason_(reason), text_(std::move(text))
+{
+}
+
+void refuse(ErrorKind kind, const char* reason, const char* format, ...)
+{
+    char text[512];
+    va_list values;
+    va_start(values, format);
+    std::vsnprintf(text, sizeof text, format, values);
+    va_end(values);
+    throw ArgumentError(kind, reason, text);
+}
+
+namespace {
+
+[[noreturn]] void refuseType(const char* reason, const char* text)
+{
+    throw ArgumentError(ErrorKind::type, reason, text);
+}
+
+[[noreturn]] void refuseValue(const char* reason, const char* text)
+{
+    throw ArgumentError(ErrorKind::value, reason, text);
+}
+
+}  // namespace
+
+void requireRealDouble(const ArrayView& a, const char* reason, const char* text)
+{
+    if (!a.isRealDouble()) refuseType(reason, text);
+}
+
+void requireRealNumeric(const ArrayView& a, const char* reason, const char* text)
+{
+    if (!a.isNumeric() || a.complex || a.sparse) refuseType(reason, text);
+}
+
+void requireRealInt32(const ArrayView& a, const char* reason, const char* text)
+{
+    if (!a.isRealInt32()) refuseType(reason, text);
+}
+
+void requireMatrix(const ArrayView& a, const char* reason, const char* text)
+{
+    if (!a.isMatrix()) refuseValue(reason, text);
+}
+
+void requireVector(const ArrayView& a, const char* reason, const char* text)
+{
+    if (!a.isMatrix() || (a.rows > 1 && a.columns > 1)) refuseValue(reason, text);
+}
+
+void requireScalar(const ArrayView& a, const char* reason, const char* text)
+{
+    if (a.elements() != 1) refuseValue(reason, text);
+}
+
+void requireAtLeast(const ArrayView& a, std::size_t count, const char* reason, const char* text)
+{
+    if (a.elements() < count) refuseValue(reason, text);
+}
+
+void requireElementCount(const ArrayView& a, std::size_t count, const char* reason, const char* text)
+{
+    if (a.elements() != count) refuseValue(reason, text);
+}
+
+void requireFinite(const double* values, std::size_t count, const char* reason, const char* text)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) refuseValue(reason, text);
+}
+
+void requireWholeNumber(double value, const char* reason, const char* text)
+{
+    if (!std::isfinite(value) || value != std::floor(value)) refuseValue(reason, text);
+}
+
+namespace {
+
+template <class T>
+double first(const void* data)
+{
+    return static_cast<double>(*static_cast<const T*>(data));
+}
+
+}  // namespace
+
+double firstValue(const ArrayView& a)
+{
+    switch (a.elementClass) {
+    case ElementClass::double_: return first<double>(a.data);
+    case ElementClass::single: return first<float>(a.data);
+    case ElementClass::int8: return first<std::int8_t>(a.data);
+    case ElementClass::uint8: return first<std::uint8_t>(a.data);
+    case ElementClass::int16: return first<std::int16_t>(a.data);
+    case ElementClass::uint16: return first<std::uint16_t>(a.data);
+    case ElementClass::int32: return first<std::int32_t>(a.data);
+    case ElementClass::uint32: return first<std::uint32_t>(a.data);
+    case ElementClass::int64: return first<std::int64_t>(a.data);
+    case ElementClass::uint64: return first<std::uint64_t>(a.data);
+    default: return 0.0;
+    }
+}
+
+std::size_t vectorLength(const ArrayView& a)
+{
+    return a.rows == 1 ? a.columns : a.rows;
+}
+
+const double* finiteDoubles(const ArrayView& a, std::size_t count, const char* reason, const char* text)
+{
+    requireRealDouble(a, reason, text);
+    requireAtLeast(a, count, reason, text);
+    requireFinite(a.doubles(), count, reason, text);
+    return a.doubles();
+}
+
+}  // namespace arguments

@@ -1,0 +1,98 @@
+// argumentChecks.h - checks of module arguments on a host-neutral view of an array, shared by
+// every host binding (the MEX glue, the Python module) so that all of them refuse the same
+// values with the same texts. A failed check throws ArgumentError; the binding turns it into
+// its own error (mexErrMsgIdAndTxt with "lsgrav:<module>:<reason>", TypeError/ValueError).
+#ifndef LSGRAV_ARGUMENTCHECKS_H
+#define LSGRAV_ARGUMENTCHECKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace arguments {
+
+/// The element class of an array, as Octave, MATLAB and numpy share them.
+enum class ElementClass {
+    double_, single, int8, uint8, int16, uint16, int32, uint32, int64, uint64, logical, character, other
+};
+
+/// An array as a host holds it: element class, complexity, shape and real data (column-major).
+/// A host fills it from its own array; nothing is copied.
+struct ArrayView {
+    ElementClass elementClass = ElementClass::other;
+    bool complex = false;
+    bool sparse = false;
+    std::size_t dimensions = 2;  ///< number of dimensions (a numpy vector has 1, a 0-d array 0)
+    std::size_t rows = 0;        ///< size of the first dimension; 1 when there is none
+    std::size_t columns = 0;     ///< product of the other dimensions; 1 when there are none
+    const void* data = nullptr;  ///< the real values
+
+    std::size_t elements() const { return rows * columns; }
+    bool isEmpty() const { return elements() == 0; }
+    bool isNumeric() const;     ///< a number class (not logical, character or other)
+    bool isRealDouble() const;  ///< double, not complex, not sparse
+    bool isRealInt32() const;   ///< int32, not complex
+    bool isMatrix() const { return dimensions <= 2; }
+    const double* doubles() const { return static_cast<const double*>(data); }
+    const std::int32_t* int32s() const { return static_cast<const std::int32_t*>(data); }
+};
+
+/// Whether the argument has the wrong kind (class, complexity: a type error) or a wrong
+/// size or value (a value error).
+enum class ErrorKind { type, value };
+
+/// A refused argument: reason names the argument for the identifier (e.g. "badPsi"),
+/// what() is the text that tells the user what was wrong and what was expected.
+class ArgumentError : public std::exception {
+public:
+    ArgumentError(ErrorKind kind, const char* reason, std::string text);
+    ErrorKind kind() const { return kind_; }
+    const char* reason() const { return reason_; }
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    ErrorKind kind_;
+    const char* reason_;
+    std::string text_;
+};
+
+/// Throws ArgumentError with a printf-formatted text.
+[[noreturn]] void refuse(ErrorKind kind, const char* reason, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// ---- one check per kind; each throws ArgumentError(reason, text) when it fails ----
+
+/// Real (not complex, not sparse) double. Type error.
+void requireRealDouble(const ArrayView& a, const char* reason, const char* text);
+/// Real (not complex, not sparse) number of any numeric class. Type error.
+void requireRealNumeric(const ArrayView& a, const char* reason, const char* text);
+/// Real int32. Type error.
+void requireRealInt32(const ArrayView& a, const char* reason, const char* text);
+/// At most two dimensions. Value error.
+void requireMatrix(const ArrayView& a, const char* reason, const char* text);
+/// A matrix with at most one row or at most one column (empty included). Value error.
+void requireVector(const ArrayView& a, const char* reason, const char* text);
+/// Exactly one element. Value error.
+void requireScalar(const ArrayView& a, const char* reason, const char* text);
+/// At least count elements. Value error.
+void requireAtLeast(const ArrayView& a, std::size_t count, const char* reason, const char* text);
+/// Exactly count elements. Value error.
+void requireElementCount(const ArrayView& a, std::size_t count, const char* reason, const char* text);
+/// The first count values finite (no NaN, no Inf). Value error.
+void requireFinite(const double* values, std::size_t count, const char* reason, const char* text);
+/// A whole number (finite, no fraction). Value error.
+void requireWholeNumber(double value, const char* reason, const char* text);
+
+/// The first element of a real numeric array converted to double (the array must hold one).
+double firstValue(const ArrayView& a);
+/// Length of a vector: its rows, or its columns when it has exactly one row.
+std::size_t vectorLength(const ArrayView& a);
+
+/// The first count values of an array of real doubles, all finite; the array must be real
+/// double and hold at least count values (a type error, else a value error, both with text).
+const double* finiteDoubles(const ArrayView& a, std::size_t count, const char* reason, const char* text);
+
+}  // namespace arguments
+
+#endif
