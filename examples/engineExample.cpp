@@ -6,6 +6,7 @@
 // advance Psi, rebuild the band. The curve points are the zero crossings of Psi along the grid edges.
 #include "NBcont2D.h"
 #include "advanceFront.h"
+#include "diskLevelSet.h"
 #include "zeroCrossingPoints.h"
 
 #include <cmath>
@@ -16,9 +17,7 @@
 int main() {
     const int size[2] = {128, 128};
     const int bw = 3;
-    std::vector<double> psi(size[0] * size[1]);
-    for (int c = 0; c < size[1]; ++c)
-        for (int r = 0; r < size[0]; ++r) psi[r + c * size[0]] = std::hypot(r - 63.5, c - 63.5) - 30.0;
+    const std::vector<double> psi = testsupport::centredDiskLevelSet(size[0], size[1], 30.0);
 
     NBcont band(bw, size);
     band.setdt(0.5);  // the largest change of Psi per step is 2*dt = 1 pixel

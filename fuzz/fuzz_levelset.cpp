@@ -6,7 +6,9 @@
 // shapes, entries set to boundary values), and hands it to an entry. Whatever comes
 // back must be a structure that the next call reads without complaint, and nothing may
 // stay alive in the host once the inputs and results are destroyed.
-#include "../tests/exchange/bandBuilders.h"
+#include "bandStructures.h"
+#include "diskLevelSet.h"
+#include "entryCall.h"
 #include "mex.h"
 #include "moduleEntries.h"
 #include "narrowband2Dmex.h"
@@ -89,13 +91,13 @@ mxArray* validBand(FuzzedDataProvider& in, NBstructForm form)
     if (in.ConsumeBool()) {
         const double r0 = in.ConsumeFloatingPointInRange(-2.0, M + 1.0), c0 = in.ConsumeFloatingPointInRange(-2.0, N + 1.0);
         const double radius = in.ConsumeFloatingPointInRange(0.0, 10.0);
-        for (int k = 0; k < M * N; ++k) psi[k] = std::hypot(k % M - r0, k / M - c0) - radius;
+        psi = testsupport::diskLevelSet(M, N, r0, c0, radius);
     } else {
         for (double& v : psi) v = in.ConsumeIntegralInRange(-8, 8) * 0.25;
     }
     const double alpha = in.ConsumeFloatingPointInRange(0.0, 2.0);
     const double dt = in.ConsumeFloatingPointInRange(0.0, 2.0);
-    return bandtest::bandFromGrid(psi, M, N, bw, alpha, dt, form);
+    return testsupport::bandFromGrid(psi, M, N, bw, alpha, dt, form);
 }
 
 void mutate(FuzzedDataProvider& in, mxArray* s)
@@ -104,8 +106,8 @@ void mutate(FuzzedDataProvider& in, mxArray* s)
     mxArray* value = mxGetField(s, 0, name);
     switch (in.ConsumeIntegralInRange(0, 5)) {
     case 0: mxRemoveField(s, mxGetFieldNumber(s, name)); break;
-    case 1: bandtest::setField(s, name, randomArray(in)); break;
-    case 2: bandtest::setField(s, name, mxCreateDoubleScalar(boundaryDouble(in))); break;
+    case 1: testsupport::setField(s, name, randomArray(in)); break;
+    case 2: testsupport::setField(s, name, mxCreateDoubleScalar(boundaryDouble(in))); break;
     default:  // one entry of the field set to a boundary value: stays near-valid
         if (!value || mxIsEmpty(value)) break;
         const std::size_t at = in.ConsumeIntegralInRange<std::size_t>(0, mxGetNumberOfElements(value) - 1);
@@ -137,16 +139,11 @@ mxArray* perturbationFor(FuzzedDataProvider& in, const mxArray* s)
 // Runs one entry; a result structure must read back in the form the entry writes.
 mxArray* call(bool step, const mxArray* band, const mxArray* perturbation)
 {
-    mxArray* result = nullptr;
-    const mxArray* inputs[2] = {band, perturbation};
-    try {
-        if (step)
-            frontStepEntry(1, &result, 2, inputs);
-        else
-            bandRefreshEntry(1, &result, 1, inputs);
-    } catch (const standin::HostError&) {
-        // an engine text or out of memory, handed to the host: no result
-    }
+    // An engine text or out of memory is handed to the host: then there is no result.
+    std::vector<const mxArray*> inputs = {band};
+    if (step) inputs.push_back(perturbation);
+    mxArray* result = testsupport::callEntry(step ? frontStepEntry : bandRefreshEntry, inputs,
+                                             testsupport::StandardOutput::passedThrough).result;
     standin::failMallocAfter(0);  // an allocation failure is meant for the entry alone
     if (result && mxIsStruct(result)) {
         try {

@@ -3,6 +3,7 @@
 // grid size; construction scans the whole grid once. Containers of every size are kept
 // alive and timed in interleaved rounds so that load on the shared machine hits all alike.
 #include "NBcont2D.h"
+#include "diskLevelSet.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,16 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double diskRadius = 100.0;
 constexpr int bandWidth = 4;
-
-// Signed distance to a disk in the middle of an n x n grid: negative inside.
-std::vector<double> diskLevelSet(int n) {
-    std::vector<double> psi(static_cast<std::size_t>(n) * n);
-    const double centre = 0.5 * (n - 1);
-    for (int c = 0; c < n; ++c)
-        for (int r = 0; r < n; ++r)
-            psi[r + static_cast<std::size_t>(c) * n] = std::hypot(r - centre, c - centre) - diskRadius;
-    return psi;
-}
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -51,7 +42,7 @@ int main() {
     for (int n : sizes) {
         GridRun run;
         run.n = n;
-        const std::vector<double> psi = diskLevelSet(n);
+        const std::vector<double> psi = testsupport::centredDiskLevelSet(n, n, diskRadius);
         const int sz[2] = {n, n};
         for (int i = 0; i < initRepetitions; ++i) {
             auto band = std::make_unique<NBcont>(bandWidth, sz);

@@ -4,6 +4,7 @@
 // Disk of radius 700 on a 2048 x 2048 grid, one curve point per layer-0 pixel (the pixel
 // moved onto the circle along the radius).
 #include "NBcont2D.h"
+#include "diskLevelSet.h"
 #include "nearestReference.h"
 
 #include <algorithm>
@@ -24,10 +25,7 @@ double seconds(std::chrono::steady_clock::time_point from) {
 int main() {
     const int size[2] = {2048, 2048};
     const double centreRow = 1023.3, centreCol = 1024.6, radius = 700.0;
-    std::vector<double> psi(static_cast<size_t>(size[0]) * size[1]);
-    for (int c = 0; c < size[1]; ++c)
-        for (int r = 0; r < size[0]; ++r)
-            psi[r + static_cast<size_t>(c) * size[0]] = std::hypot(r - centreRow, c - centreCol) - radius;
+    const std::vector<double> psi = testsupport::diskLevelSet(size[0], size[1], centreRow, centreCol, radius);
     NBcont band(1, size);
     band.initNB(psi.data());
 

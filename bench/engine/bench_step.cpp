@@ -4,6 +4,7 @@
 // the band and not the grid.
 #include "NBcont2D.h"
 #include "advanceFront.h"
+#include "diskLevelSet.h"
 #include "zeroCrossingPoints.h"
 
 #include <algorithm>
@@ -23,11 +24,8 @@ double seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 
 std::unique_ptr<NBcont> diskBand(int gridSize, double radius, int bw) {
     const int size[2] = {gridSize, gridSize};
-    std::vector<double> psi(static_cast<size_t>(gridSize) * gridSize);
-    const double centre = gridSize / 2.0 - 0.3;
-    for (int c = 0; c < gridSize; ++c)
-        for (int r = 0; r < gridSize; ++r)
-            psi[r + static_cast<size_t>(c) * gridSize] = std::hypot(r - centre, c - centre - 0.2) - radius;
+    const double centre = gridSize / 2.0 - 0.3;  // off the pixel lattice
+    const std::vector<double> psi = testsupport::diskLevelSet(gridSize, gridSize, centre, centre + 0.2, radius);
     auto band = std::make_unique<NBcont>(bw, size);
     band->initNB(psi.data());
     return band;

@@ -2,7 +2,7 @@
 // memcpy of both grids: reading a band structure (one checked copy of each grid), the
 // whole frontStep and bandRefresh entries, through the stand-in host, on a 2048 x 2048
 // disk of radius 700 with bw 4. Prints each time as a ratio to the memcpy.
-#include "bandBuilders.h"
+#include "bandStructures.h"
 #include "moduleEntries.h"
 #include "standinControl.h"
 
@@ -29,7 +29,7 @@ const Inputs& inputs()
 {
     static const Inputs made = [] {
         Inputs in;
-        in.band = bandtest::diskBand(gridSide, gridSide, diskRadius, bandWidth, 0.05, 0.5);
+        in.band = testsupport::diskBand(gridSide, gridSide, diskRadius, bandWidth, 0.05, 0.5);
         const mwSize K = static_cast<mwSize>(mxGetM(mxGetField(in.band, 0, "curvePts")));
         in.perturbation = mxCreateDoubleMatrix(K, 1, mxREAL);
         for (mwSize j = 0; j < K; ++j) mxGetPr(in.perturbation)[j] = 1.0;

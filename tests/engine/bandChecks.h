@@ -1,8 +1,9 @@
-// Small helpers shared by the band tests: a sized container and checks of a built band.
+// Checks of a built band, shared by the band tests.
 #ifndef LSGRAV_TESTS_BANDCHECKS_H
 #define LSGRAV_TESTS_BANDCHECKS_H
 
 #include "NBcont2D.h"
+#include "handBuiltBand.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,7 @@
 #include <string>
 #include <vector>
 
-// A sized container (M x N grid, every pixel outside the band). bw 0 is reached the way
-// the host exchange reaches it, since initSetImgSz refuses a width of 0.
-inline std::unique_ptr<NBcont> sizedContainer(int M, int N, int bw) {
-    const int sz[2] = {M, N};
-    auto c = std::make_unique<NBcont>(bw == 0 ? 1 : bw, sz);
-    c->bw = bw;
-    return c;
-}
+using testsupport::sizedContainer;
 
 inline std::vector<double> psiOf(const NBcont& c) {
     return std::vector<double>(c.Psi, c.Psi + c.imgSz[0] * c.imgSz[1]);

@@ -1,6 +1,7 @@
 // Nearest curve points: the fast exact search against the plain exhaustive loop, the
 // windowed search's window, wrap-around and carry-over, and the curve-point setter.
 #include "NBcont2D.h"
+#include "handBuiltBand.h"
 #include "nearestReference.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,9 @@
 namespace {
 
 // A container of M x N whose layer 0 is the given pixels, in this order (bw 1, layer 1 empty).
-struct Layer0Band {
-    int size[2];
-    NBcont band;
-    Layer0Band(int M, int N, const std::vector<int>& pixels) : size{M, N}, band(1, size) {
-        band.indices = pixels;
-        band.bandDist.assign(pixels.size(), 0.5);
-        band.velExtInd.assign(pixels.size(), -1);
-        band.headLocs = {0, static_cast<int>(pixels.size()), static_cast<int>(pixels.size())};
-        for (size_t p = 0; p < pixels.size(); ++p) band.locNB[pixels[p]] = static_cast<int>(p);
-    }
+struct Layer0Band : testsupport::HandBuiltBand {
+    Layer0Band(int M, int N, const std::vector<int>& pixels)
+        : HandBuiltBand(M, N, {testsupport::layerOf(pixels), {}}) {}
     void addPoint(double row, double col) {
         band.curveRow.push_back(row);
         band.curveCol.push_back(col);

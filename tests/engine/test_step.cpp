@@ -1,6 +1,8 @@
 // The level-set time step: differences over band neighbours only, the upwind choice by the
 // sign of the speed, the curvature term, the 2*dt scaling and the record of state changes.
 #include "NBcont2D.h"
+#include "diskLevelSet.h"
+#include "handBuiltBand.h"
 
 #include <gtest/gtest.h>
 
@@ -8,43 +10,25 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
 namespace {
 
-// A band set member by member on an M x N grid: layers[l] lists the pixels of layer l.
-struct LayeredBand {
-    int size[2];
-    NBcont band;
-    LayeredBand(int M, int N, const std::vector<double>& psi, const std::vector<std::vector<int>>& layers)
-        : size{M, N}, band(1, size) {
-        band.bw = static_cast<int>(layers.size()) - 1;  // sizing refuses bw 0, so it is set after
-        band.setPsi(psi.data());
-        band.headLocs = {0};
-        for (const auto& layer : layers) {
-            for (int k : layer) {
-                band.locNB[k] = static_cast<int>(band.indices.size());
-                band.indices.push_back(k);
-                band.bandDist.push_back(std::fabs(psi[k]));
-                band.velExtInd.push_back(-1);
-            }
-            band.headLocs.push_back(static_cast<int>(band.indices.size()));
-        }
-        band.pertExt.assign(band.indices.size(), 1.0);
-    }
-    double psi(int r, int c) const { return band.Psi[r + c * size[0]]; }
-};
+using testsupport::BandLayer;
+using testsupport::HandBuiltBand;
+using testsupport::layerOf;
 
-std::vector<int> columnPixels(int M, std::initializer_list<int> columns) {
-    std::vector<int> pixels;
+BandLayer columnPixels(int M, std::initializer_list<int> columns) {
+    BandLayer pixels;
     for (int c : columns)
         for (int r = 0; r < M; ++r) pixels.push_back(r + c * M);
     return pixels;
 }
 
 // Psi = c - 5.5 on 3 rows and 10 columns; layers 0..2 are columns {5, 6}, {4, 7}, {3, 8}.
-struct StraightFront : LayeredBand {
+struct StraightFront : HandBuiltBand {
     static std::vector<double> field() {
         std::vector<double> psi;
         for (int c = 0; c < 10; ++c)
@@ -52,7 +36,7 @@ struct StraightFront : LayeredBand {
         return psi;
     }
     StraightFront()
-        : LayeredBand(3, 10, field(), {columnPixels(3, {5, 6}), columnPixels(3, {4, 7}), columnPixels(3, {3, 8})}) {}
+        : HandBuiltBand(3, 10, field(), {columnPixels(3, {5, 6}), columnPixels(3, {4, 7}), columnPixels(3, {3, 8})}) {}
 };
 
 // The derivative set of a band, released when it goes out of scope.
@@ -97,13 +81,13 @@ TEST(LevelSetStep, LargestChangeIsTwiceDtAndBandOrderDoesNotMatter) {
     std::vector<int> shuffled = pixels;
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
 
-    LayeredBand ordered(M, N, psi, {pixels});
-    LayeredBand reordered(M, N, psi, {shuffled});
+    HandBuiltBand ordered(M, N, psi, {layerOf(pixels)});
+    HandBuiltBand reordered(M, N, psi, {layerOf(shuffled)});
     for (int k = 0; k < M * N; ++k) {
         ordered.band.pertExt[k] = unit(rng);
         reordered.band.pertExt[reordered.band.locNB[k]] = ordered.band.pertExt[k];
     }
-    for (LayeredBand* fixture : {&ordered, &reordered}) {
+    for (HandBuiltBand* fixture : {&ordered, &reordered}) {
         fixture->band.alpha = 0.4;
         fixture->band.dt = 0.3;
         fixture->band.updatePsi();
@@ -120,7 +104,7 @@ TEST(LevelSetStep, LargestChangeIsTwiceDtAndBandOrderDoesNotMatter) {
 TEST(LevelSetStep, DifferencesUseOnlyNeighboursInGridAndBand) {
     // 3 x 3, centre 0; next column 2, previous column 1, next row -3, previous row -4.
     const std::vector<double> psi = {0, 1, 0, -4, 0, -3, 0, 2, 0};
-    LayeredBand full(3, 3, psi, {{0, 1, 2, 3, 4, 5, 6, 7, 8}});
+    HandBuiltBand full(3, 3, psi, {{0, 1, 2, 3, 4, 5, 6, 7, 8}});
     auto d = derivativesOf(full.band);
     const int centre = full.band.locNB[4];
     EXPECT_EQ((std::vector<double>{0.5, 2, -1, 0.5, -3, 4}),
@@ -130,7 +114,7 @@ TEST(LevelSetStep, DifferencesUseOnlyNeighboursInGridAndBand) {
               (std::vector<double>{d[0][0], d[1][0], d[2][0], d[3][0], d[4][0], d[5][0]}));
 
     // Without pixel 7 (next column) and pixel 3 (previous row) in the band their values count for nothing.
-    LayeredBand partial(3, 3, psi, {{0, 1, 2, 4, 5, 6, 8}});
+    HandBuiltBand partial(3, 3, psi, {{0, 1, 2, 4, 5, 6, 8}});
     auto e = derivativesOf(partial.band);
     const int p = partial.band.locNB[4];
     EXPECT_EQ((std::vector<double>{-1, 0, -1, -3, -3, 0}),
@@ -152,7 +136,7 @@ TEST(LevelSetStep, UpwindChoiceFollowsTheSignOfTheSpeed) {
     };
     for (const Case& c : cases) {
         const std::vector<double> psi = {0, c.prevCol, 0, c.prevRow, 0, c.nextRow, 0, c.nextCol, 0};
-        LayeredBand fixture(3, 3, psi, {{4, 0, 1, 2, 3, 5, 6, 7, 8}});
+        HandBuiltBand fixture(3, 3, psi, {{4, 0, 1, 2, 3, 5, 6, 7, 8}});
         fixture.band.pertExt[0] = c.speed;
         auto d = derivativesOf(fixture.band);
         EXPECT_EQ(0, fixture.band.helperApplyNGrPsi(d.get()));
@@ -163,13 +147,10 @@ TEST(LevelSetStep, UpwindChoiceFollowsTheSignOfTheSpeed) {
 TEST(LevelSetStep, CurvatureOfACircleIsOneOverItsRadius) {
     // Psi = distance to the centre minus 12, every pixel in the band.
     const int M = 41, N = 41;
-    std::vector<double> psi(M * N);
-    std::vector<int> pixels;
-    for (int k = 0; k < M * N; ++k) {
-        psi[k] = std::hypot(k % M - 20.0, k / M - 19.5) - 12.0;
-        pixels.push_back(k);
-    }
-    LayeredBand fixture(M, N, psi, {pixels});
+    const std::vector<double> psi = testsupport::diskLevelSet(M, N, 20.0, 19.5, 12.0);
+    std::vector<int> pixels(M * N);
+    std::iota(pixels.begin(), pixels.end(), 0);
+    HandBuiltBand fixture(M, N, psi, {layerOf(pixels)});
     auto d = derivativesOf(fixture.band);
     const std::unique_ptr<std::vector<double>> kappa(fixture.band.helperCalcKappaNGrPsi(d.get()));
     int checked = 0;
@@ -207,7 +188,7 @@ TEST(LevelSetStep, RecordsCrossingsBetweenInsideAndOutside) {
         {{-0.5, 0.5, 1.5}, 1.0, {-1.5, -0.5, 1.5}, {1}, "a plain crossing"},
     };
     for (const Case& c : cases) {
-        LayeredBand fixture(1, 3, c.psi, {{0, 1, 2}});
+        HandBuiltBand fixture(1, 3, c.psi, {{0, 1, 2}});
         fixture.band.pertExt.assign(3, c.speed);
         fixture.band.updatePsi();
         EXPECT_EQ(c.after, std::vector<double>(fixture.band.Psi, fixture.band.Psi + 3)) << c.why;
@@ -263,13 +244,13 @@ TEST(LevelSetStep, TinySpeedsStillMoveTheLargestChangeByTwiceDt) {
 }
 
 TEST(LevelSetStep, EmptyBandAndIsolatedPixel) {
-    LayeredBand empty(2, 2, {1, -1, 1, -1}, {{}, {}});
+    HandBuiltBand empty(2, 2, {1, -1, 1, -1}, {{}, {}});
     EXPECT_EQ(0, empty.band.updatePsi());
     EXPECT_EQ((std::vector<double>{1, -1, 1, -1}), std::vector<double>(empty.band.Psi, empty.band.Psi + 4));
     EXPECT_TRUE(empty.band.changedInd.empty());
 
     // Pixel 0 is in the band but none of its neighbours is: no difference, no move.
-    LayeredBand isolated(1, 5, {7, 9, -0.5, 0.5, 9}, {{2, 3}, {0}});
+    HandBuiltBand isolated(1, 5, {7, 9, -0.5, 0.5, 9}, {{2, 3}, {0}});
     isolated.band.updatePsi();
     EXPECT_EQ((std::vector<double>{7, 9, -1.5, 0.5, 9}), std::vector<double>(isolated.band.Psi, isolated.band.Psi + 5));
 }
@@ -289,7 +270,7 @@ TEST(LevelSetStep, OverflowingSpeedIsRefusedBeforePsiChanges) {
         {{1.0, -1.7e308, 1.0}, -1.0, 0.0, 1e308, "Psi - 2*dt overflows"},
     };
     for (const Case& c : cases) {
-        LayeredBand fixture(1, 3, c.psi, {{0, 1, 2}});
+        HandBuiltBand fixture(1, 3, c.psi, {{0, 1, 2}});
         fixture.band.pertExt.assign(3, c.speed);
         fixture.band.alpha = c.alpha;
         fixture.band.dt = c.dt;

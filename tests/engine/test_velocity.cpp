@@ -1,6 +1,7 @@
 // Velocity extension: layer 0 from the nearest curve point or by interpolation at
 // crossings, outer layers along the parent links, and the sizing of pertExt.
 #include "NBcont2D.h"
+#include "handBuiltBand.h"
 
 #include <gtest/gtest.h>
 
@@ -8,41 +9,19 @@
 
 namespace {
 
-struct BandPixel {
-    int pixel;
-    int parent;  ///< band position of the parent; -1 in layer 0
-};
-
-// A band set member by member: layers[l] lists the pixels of layer l with their parents.
-struct LinkedBand {
-    int size[2];
-    NBcont band;
-    LinkedBand(int M, int N, const std::vector<std::vector<BandPixel>>& layers)
-        : size{M, N}, band(1, size) {
-        band.bw = static_cast<int>(layers.size()) - 1;  // sizing refuses bw 0, so it is set after
-        band.headLocs = {0};
-        for (const auto& layer : layers) {
-            for (const BandPixel& bp : layer) {
-                band.locNB[bp.pixel] = static_cast<int>(band.indices.size());
-                band.indices.push_back(bp.pixel);
-                band.velExtInd.push_back(bp.parent);
-                band.bandDist.push_back(0.5);
-            }
-            band.headLocs.push_back(static_cast<int>(band.indices.size()));
-        }
-    }
-};
+using testsupport::BandLayer;
+using testsupport::HandBuiltBand;
 
 // One row of seven pixels: layer 0 = pixels 2, 3, 4; layer 1 = 1 (parent: pixel 2) and
 // 5 (parent: pixel 4); layer 2 = 0 (parent: pixel 1) and 6 (parent: pixel 5).
-const std::vector<std::vector<BandPixel>> kRowOfSeven = {
+const std::vector<BandLayer> kRowOfSeven = {
     {{2, -1}, {3, -1}, {4, -1}}, {{1, 0}, {5, 2}}, {{0, 3}, {6, 4}}};
 
 TEST(VelocityExtension, NearestPointSpeedReachesEveryLayer) {
     const double perturbation[] = {5.0, 7.0};
     // pertExt arrives with another length: longer ones are cut, shorter ones extended.
     for (size_t arriving : {0u, 2u, 7u, 12u}) {
-        LinkedBand fixture(1, 7, kRowOfSeven);
+        HandBuiltBand fixture(1, 7, kRowOfSeven);
         // Curve point 0 at column 1, point 1 at column 3: pixel 2 is equally far from both.
         fixture.band.curveRow = {0.0, 0.0};
         fixture.band.curveCol = {1.0, 3.0};
@@ -57,14 +36,14 @@ TEST(VelocityExtension, NearestPointSpeedReachesEveryLayer) {
 }
 
 TEST(VelocityExtension, WithoutOuterLayersNothingIsCopied) {
-    LinkedBand fixture(1, 3, {{{1, -1}, {2, -1}}});
+    HandBuiltBand fixture(1, 3, {{{1, -1}, {2, -1}}});
     fixture.band.pertExt = {3.0, 4.0};
     EXPECT_EQ(0, fixture.band.extendVelocityLayersN_PureFMM());
     EXPECT_EQ((std::vector<double>{3.0, 4.0}), fixture.band.pertExt);
 }
 
 TEST(VelocityExtension, PlaceholderOnlySizesTheSpeeds) {
-    LinkedBand fixture(1, 7, kRowOfSeven);
+    HandBuiltBand fixture(1, 7, kRowOfSeven);
     fixture.band.pertExt = {9.0, 8.0};
     fixture.band.extendVelocityFMMLocalSearch(nullptr);
     EXPECT_EQ((std::vector<double>{9.0, 8.0, 0.0, 0.0, 0.0, 0.0, 0.0}), fixture.band.pertExt);
@@ -90,9 +69,9 @@ TEST(VelocityExtension, InterpolatesAtTheNearestCrossing) {
     };
     for (const InterpolationCase& c : cases) {
         const int M = static_cast<int>(c.psi.size());
-        std::vector<BandPixel> layer0;
+        BandLayer layer0;
         for (int k = 0; k < M; ++k) layer0.push_back({k, -1});
-        LinkedBand fixture(M, 1, {layer0});
+        HandBuiltBand fixture(M, 1, {layer0});
         fixture.band.setPsi(c.psi.data());
         fixture.band.pertExt.assign(M, -1.0);
         ASSERT_EQ(0, fixture.band.extendVelocityLayer0_OnNBInterp(c.perturbation.data()));
@@ -104,7 +83,7 @@ TEST(VelocityExtension, InterpolatesAtTheNearestCrossing) {
 TEST(VelocityExtension, InterpolationIgnoresOuterLayersAndNewEntriesStartAtZero) {
     // 2 x 2 grid: layer 0 = pixels 0, 2 (next column of each other); layer 1 = pixels 1, 3.
     // The crossings to pixels 1 and 3 lie on edges to layer 1 and are not used.
-    LinkedBand fixture(2, 2, {{{0, -1}, {2, -1}}, {{1, 0}, {3, 1}}});
+    HandBuiltBand fixture(2, 2, {{{0, -1}, {2, -1}}, {{1, 0}, {3, 1}}});
     const double psi[] = {-0.5, 0.5, -0.5, 0.5};
     fixture.band.setPsi(psi);
     const double perturbation[] = {4.0, 8.0};

@@ -1,12 +1,13 @@
 // Band structures that would make the engine leave its arrays are refused while they
 // are read, each with a text that names the field and what was expected.
 #include "bandStructures.h"
+#include "hostTest.h"
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 
-using namespace bandtest;
+using namespace testsupport;
 
 namespace {
 

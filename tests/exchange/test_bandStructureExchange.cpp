@@ -1,13 +1,16 @@
 // Reading and writing band structures: both forms, shapes of the fields, round trips,
 // the fresh constructor and the texts of missing fields and failed allocations.
 #include "bandStructures.h"
+#include "entryCall.h"
+#include "hostTest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 
-using namespace bandtest;
+using namespace testsupport;
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The entries of frontStep and bandRefresh through the stand-in host: syntax lines,
 // refusals through the module's own path, results, and failures handed to the host.
 #include "bandStructures.h"
+#include "entryCall.h"
+#include "hostTest.h"
 #include "moduleEntries.h"
 
 #include <limits>
 
-using namespace bandtest;
+using namespace testsupport;
 
 namespace {
 
@@ -17,39 +19,14 @@ std::vector<double> constantSpeeds(const mxArray* band, double value)
     return std::vector<double>(mxGetM(field(band, "curvePts")), value);
 }
 
-struct Call {
-    mxArray* result = nullptr;
-    std::string printed;  // standard output
-    std::string hostErrorId, hostErrorText;
-};
-
-Call frontStep(const mxArray* band, const mxArray* perturbation)
+EntryCall frontStep(const mxArray* band, const mxArray* perturbation)
 {
-    Call call;
-    const mxArray* inputs[2] = {band, perturbation};
-    call.printed = standardOutputOf([&] {
-        try {
-            frontStepEntry(1, &call.result, 2, inputs);
-        } catch (const standin::HostError& error) {
-            call.hostErrorId = error.id;
-            call.hostErrorText = error.what();
-        }
-    });
-    return call;
+    return callEntry(frontStepEntry, {band, perturbation});
 }
 
-Call bandRefresh(const mxArray* band)
+EntryCall bandRefresh(const mxArray* band)
 {
-    Call call;
-    call.printed = standardOutputOf([&] {
-        try {
-            bandRefreshEntry(1, &call.result, 1, &band);
-        } catch (const standin::HostError& error) {
-            call.hostErrorId = error.id;
-            call.hostErrorText = error.what();
-        }
-    });
-    return call;
+    return callEntry(bandRefreshEntry, {band});
 }
 
 bool isEmptyDouble(const mxArray* a)
@@ -105,7 +82,7 @@ TEST_F(Entries, BandRefreshAcceptsEitherFormAndReturnsTheFormWithoutDt)
     for (NBstructForm form : {NBstructForm::full, NBstructForm::withoutDt}) {
         mxArray* band = diskBand(16, 16, 4.0, 2, 0.0, 0.5, form);
         setField(band, "pertExt", doubleMatrix({9.0, 8.0}, 2, 1));
-        const Call call = bandRefresh(band);
+        const EntryCall call = bandRefresh(band);
         EXPECT_EQ(call.printed, "");
         ASSERT_NE(call.result, nullptr);
         EXPECT_EQ(mxGetNumberOfFields(call.result), 10);
@@ -126,7 +103,7 @@ TEST_F(Entries, RefusedStructuresGoThroughTheModulesOwnPath)
     mxArray* speeds = doubleMatrix(constantSpeeds(band, 1.0), static_cast<mwSize>(mxGetM(field(band, "curvePts"))), 1);
 
     // bandRefresh's output lacks dt: frontStep refuses it, with the pause.
-    Call call = frontStep(refreshed, speeds);
+    EntryCall call = frontStep(refreshed, speeds);
     EXPECT_EQ(call.printed, std::string(inputProblem) + "dt does not exist\n" + frontStepPrompt);
     EXPECT_TRUE(isEmptyDouble(call.result));
     mxDestroyArray(call.result);
@@ -175,7 +152,7 @@ TEST_F(Entries, FrontStepRefusesPerturbationsItCannotReadBeforeChangingAnything)
         {"any shape, extra values unread", doubleMatrix(longerWithNaN, 1, static_cast<mwSize>(K + 1)), ""},
     };
     for (const auto& c : cases) {
-        const Call call = frontStep(band, c.perturbation);
+        const EntryCall call = frontStep(band, c.perturbation);
         if (*c.text) {
             EXPECT_EQ(call.printed, std::string(inputProblem) + c.text + "\n" + frontStepPrompt) << c.why;
             EXPECT_TRUE(isEmptyDouble(call.result)) << c.why;
@@ -195,7 +172,7 @@ TEST_F(Entries, LayerZeroWithoutCurvePointsIsRefusedByFrontStepOnly)
     mxArray* band = diskBand(16, 16, 4.0, 2);
     setField(band, "curvePts", mxCreateDoubleMatrix(0, 2, mxREAL));
     mxArray* speeds = mxCreateDoubleMatrix(0, 0, mxREAL);
-    Call call = frontStep(band, speeds);
+    EntryCall call = frontStep(band, speeds);
     EXPECT_EQ(call.printed,
               std::string(inputProblem) + "curvePts must not be empty while layer 0 holds pixels\n" + frontStepPrompt);
     mxDestroyArray(call.result);
@@ -211,7 +188,7 @@ TEST_F(Entries, EmptyBandStepsWithoutCurvePoints)
 {
     mxArray* band = emptyBand(2);
     mxArray* speeds = mxCreateDoubleMatrix(0, 0, mxREAL);
-    const Call call = frontStep(band, speeds);
+    const EntryCall call = frontStep(band, speeds);
     EXPECT_EQ(call.printed, "");
     ASSERT_NE(call.result, nullptr);
     EXPECT_EQ(doubleValues(field(call.result, "Psi")), doubleValues(field(band, "Psi")));
@@ -230,7 +207,7 @@ TEST_F(Entries, FailuresAfterReadingReachTheHostAsErrorsWithoutLeaks)
     const char* const text = "ERROR: Problem allocating indices in convertCpp2Mex\n";
 
     standin::failMallocAfter(3);
-    Call call = frontStep(band, speeds);
+    EntryCall call = frontStep(band, speeds);
     EXPECT_EQ(call.hostErrorId, "lsgrav:frontStep:engine");
     EXPECT_EQ(call.hostErrorText, text);
     EXPECT_EQ(call.printed, "ERROR: Problem allocating indices in convertCpp2Mex\n");
