@@ -10,5 +10,6 @@ void bandRefreshEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]
 void bandInitEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void fieldFromLevelEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void fieldDeltaBandEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void lsgravInvertSessionEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 #endif

@@ -1,0 +1,180 @@
+function result = lsgravInvert (observed, stations, section, contrast, startPsi, varargin)
+  % LSGRAVINVERT  Level-set inversion of a gravity profile, compiled end to end.
+  %
+  %   result = lsgravInvert (observed, stations, section, contrast, startPsi, 'sigma', s, ...)
+  %   result = lsgravInvert ('last')
+  %
+  %   Moves the boundary of a body of one density contrast until its gravity fits the
+  %   data to the noise level. Every iteration runs in C++: curve points from the
+  %   band's own zero crossings (sub-cell), the speed at each point from the shape
+  %   derivative of the weighted misfit 1/2*sum(((observed - predicted)./sigma).^2),
+  %   built from the same cell attraction as the forward model, one front step, the
+  %   incremental gravity update of the cells whose coverage changed, and step control:
+  %   a step that raises chi^2 is retried from the previous band with half the dt, and
+  %   dt grows back (doubling, up to 'dt') after a success. Every 'resync' steps the data
+  %   are recomputed in full and the band is rebuilt.
+  %
+  %   observed  S x 1 gz, or S x 2 [gz gx], in mGal (physical model). A NaN datum is
+  %             left out. gz is positive downward, gx positive towards +x.
+  %   stations  S x 2 [x z] station positions in metres (z positive down). With
+  %             'model', 'seed' pass []: the seed stations are one per column.
+  %   section   the section struct of lsgravSection (rows, columns, z0, dz, x0, dx);
+  %             with 'model', 'seed' the 8 gridinfo values of fieldFromLevel.
+  %   contrast  density contrast of the body in kg/m^3 (negative for a basin).
+  %   startPsi  M x N starting level set, negative inside the body, in cell units.
+  %
+  %   Options, as name-value pairs (defaults in brackets):
+  %     'sigma'          required: standard deviation of each datum, one value or one
+  %                      per datum (size of observed), all > 0, in the unit of observed
+  %     'targetChi2'     stop when chi^2 <= this [the number of data used: the
+  %                      discrepancy principle]
+  %     'maxIterations'  accepted steps at most [500]
+  %     'alpha'          curvature weight; the speeds are scaled to largest size 1 [0.5]
+  %     'bw'             band width, whole number >= 2 [3]
+  %     'dt'             first and largest step, 0 < dt <= 1: the front moves at most
+  %                      2*dt cells per step, which the band can always follow [1]
+  %     'resync'         steps between full recomputations and band rebuilds [5]
+  %     'coverage'       'fractional': a cell counts min(1, max(0, 1/2 - Psi)), so the
+  %                      misfit changes smoothly as the front moves; 'binary': 1 where
+  %                      Psi <= 0 ['fractional'; the seed model is always 'binary']
+  %     'strike'         strike length in metres, Inf for 2-D [Inf]
+  %     'outside'        logical M x N: cells that must stay outside the body (air
+  %                      above topography, known background) [none]
+  %     'inside'         logical M x N: cells that must stay inside (a drilled
+  %                      intersection) [none]. Both masks are enforced after every
+  %                      step, and the gravity follows the enforced body exactly.
+  %     'verbose'        one line per accepted step: iteration, chi^2/target, mass per
+  %                      metre of strike, dt, seconds [false]
+  %     'model'          'physical': whole-cell closed forms in mGal; 'seed': the
+  %                      point cells of fieldFromLevel with gridinfo geometry
+  %                      ['physical']
+  %
+  %   The loop stops, and result.stopReason says why, when
+  %     'target'         chi^2 <= targetChi2;
+  %     'noProgress'     no step down to dt/256 lowers chi^2, or chi^2 fell by less
+  %                      than 0.1% over the last 10 accepted steps;
+  %     'maxIterations'  maxIterations steps were accepted;
+  %     'bodyVanished'   no cell is covered any more, or the front left the section;
+  %     'interrupted'    Ctrl-C. The iterations run in chunks of about 0.25 s, so
+  %                      Ctrl-C returns to the prompt within about that time, as an
+  %                      interrupt; the state reached is kept, and
+  %                      result = lsgravInvert ('last') returns it.
+  %
+  %   result (an lsgravInvertResult; it prints briefly, struct (result) gives all):
+  %     Psi          M x N final level set (negative inside)
+  %     band         the final band structure (the fields of frontStep's result)
+  %     predicted    predicted data, the size of observed, in its unit
+  %     chi2         1 x (iterations+1): chi^2 at the start and after each step
+  %     mass         1 x (iterations+1): anomalous mass per metre of strike, kg/m
+  %                  (contrast times the covered area)
+  %     dt           1 x iterations: the dt of each accepted step
+  %     iterations   number of accepted steps
+  %     stopReason   one of the texts above
+  %     seconds      run time of the compiled loop
+  %     targetChi2   the target used
+  %     dataUsed     number of data that were not NaN
+  %     model, coverage, contrast   as used
+  %
+  %   Refusals raise errors lsgrav:lsgravInvert:<reason>, for example sizesDisagree,
+  %   badSigma, noSigma, badMask, masksOverlap, noBody, noData, badOption.
+  %
+  %   Example:
+  %     z = (0:29)' * 10 + 5;  x = (0:59) * 10 + 5;       % cell centres, metres
+  %     [X, Z] = meshgrid (x, z);
+  %     truth = (hypot (X - 300, Z - 150) - 60) / 10;      % a disc of radius 60 m
+  %     gridinfo = [z(1) z(end) x(1) x(end) 0 0 x(1) x(end)];
+  %     g = fieldFromLevel (truth, [0 400], gridinfo);
+  %     start = max (abs (Z - 150) - 80, abs (X - 300) - 200) / 10;   % a box
+  %     r = lsgravInvert (g, [], gridinfo, 400, start, 'sigma', 0.01 * max (abs (g(:))), ...
+  %                       'model', 'seed')
+  %
+  %   See also lsgravSection, frontStep, fieldFromLevel.
+
+  if (nargin == 1 && ischar (observed) && strcmp (observed, 'last'))
+    result = lastInterrupted ();
+    return;
+  end
+  if (nargin < 5)
+    print_usage ();
+  end
+  opts = invertOptions (varargin{:});
+  if (isempty (opts.sigma))
+    error ('lsgrav:lsgravInvert:noSigma', ...
+           'lsgravInvert: ''sigma'' is required: the standard deviation of each datum (> 0)');
+  end
+  core = struct ('alpha', opts.alpha, 'bw', opts.bw, 'maxIterations', opts.maxIterations, ...
+                 'targetChi2', opts.targetChi2, 'dt', opts.dt, 'resync', opts.resync, ...
+                 'verbose', double (opts.verbose), 'coverage', opts.coverage, ...
+                 'strike', opts.strike);
+  if (isempty (core.targetChi2))
+    core.targetChi2 = -1;
+  end
+  id = lsgravInvertSession ('open', opts.model, observed, stations, section, contrast, ...
+                            startPsi, opts.sigma, opts.outside, opts.inside, core);
+  cleanup = onCleanup (@() closeSession (id, columns (observed)));
+  while (! lsgravInvertSession ('run', id, 0.25))
+  end
+  result = lsgravInvertResult (lsgravInvertSession ('result', id, columns (observed)));
+end
+
+function opts = invertOptions (varargin)
+  opts = struct ('sigma', [], 'targetChi2', [], 'maxIterations', 500, 'alpha', 0.5, ...
+                 'bw', 3, 'dt', 1, 'resync', 5, 'coverage', '', 'strike', Inf, ...
+                 'outside', [], 'inside', [], 'verbose', false, 'model', 'physical');
+  if (mod (numel (varargin), 2) != 0)
+    error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: options come as name, value pairs');
+  end
+  for k = 1:2:numel (varargin)
+    name = varargin{k};
+    if (! ischar (name) || ! isfield (opts, name))
+      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: unknown option "%s"; known: %s', ...
+             num2str (name), strjoin (fieldnames (opts)', ', '));
+    end
+    value = varargin{k + 1};
+    scalar = {'maxIterations', 'alpha', 'bw', 'dt', 'resync', 'strike'};
+    if (any (strcmp (name, scalar)) && ! (isnumeric (value) && isreal (value) && isscalar (value)))
+      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: %s must be a real number', name);
+    end
+    if (strcmp (name, 'targetChi2') && ! (isempty (value) || (isnumeric (value) && isscalar (value) ...
+                                                                && isreal (value) && value > 0)))
+      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: targetChi2 must be a number > 0 or []');
+    end
+    if (any (strcmp (name, {'model', 'coverage'})) && ! ischar (value))
+      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: %s must be a text', name);
+    end
+    if (strcmp (name, 'verbose') && ! (isscalar (value) && (islogical (value) || isnumeric (value))))
+      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: verbose must be true or false');
+    end
+    if (any (strcmp (name, {'sigma'})) && ! isnumeric (value))
+      error ('lsgrav:lsgravInvert:badSigma', 'lsgravInvert: sigma must be numeric and > 0');
+    end
+    if (isnumeric (value) && ! any (strcmp (name, {'outside', 'inside'})))
+      value = double (value);
+    end
+    opts.(name) = value;
+  end
+end
+
+function closeSession (id, dataColumns)
+  % Runs when lsgravInvert ends, normally, with an error or by Ctrl-C. A loop that did
+  % not stop is marked interrupted and its state kept for lsgravInvert ('last').
+  lsgravInvertSession ('interrupt', id);
+  r = lsgravInvertSession ('result', id, dataColumns);
+  lsgravInvertSession ('close', id);
+  if (strcmp (r.stopReason, 'interrupted'))
+    lastInterrupted (lsgravInvertResult (r));
+    fprintf ('lsgravInvert: interrupted after %d iterations; lsgravInvert (''last'') returns the state\n', ...
+             r.iterations);
+  end
+end
+
+function result = lastInterrupted (keep)
+  persistent last;
+  if (nargin > 0)
+    last = keep;
+  end
+  if (isempty (last))
+    error ('lsgrav:lsgravInvert:noInterrupted', 'lsgravInvert: no inversion has been interrupted');
+  end
+  result = last;
+end

@@ -1,0 +1,57 @@
+// ForwardModel.h - what the inversion loop needs from a gravity model: the data of a
+// body, their change when some cells change coverage, and the sensitivity of the data
+// to mass added at points of the front. Both the seed kernel and the physical model
+// offer it, so one loop serves both.
+#ifndef LSGRAV_FORWARDMODEL_H
+#define LSGRAV_FORWARDMODEL_H
+
+#include <vector>
+
+namespace lsgrav::inversion {
+
+/// How much of a cell counts as body for a level-set value in cell units.
+enum class Coverage {
+    binary,     ///< 1 where Psi <= 0, else 0 (the seed modules' rule)
+    fractional  ///< min(1, max(0, 1/2 - Psi)): a one-cell ramp across the zero level
+};
+
+/// The covered fraction of a cell with level-set value psi.
+inline double coverageOf(Coverage rule, double psi)
+{
+    if (rule == Coverage::binary) return psi > 0.0 ? 0.0 : 1.0;
+    const double f = 0.5 - psi;
+    return f <= 0.0 ? 0.0 : (f >= 1.0 ? 1.0 : f);
+}
+
+/// Data are S x 2 column-major [gz gx]: gz of station s at s, gx at S + s. The model
+/// includes the density contrast, so data are in the model's own unit (mGal for the
+/// physical model). Cells are numbered k = r + c*M on the M x N section.
+class ForwardModel {
+public:
+    virtual ~ForwardModel() = default;
+    virtual int rows() const = 0;
+    virtual int columns() const = 0;
+    virtual int stationCount() const = 0;
+    /// Area of one cell in m^2 (times the contrast and the coverage sum: mass per metre).
+    virtual double cellArea() const = 0;
+    virtual double contrast() const = 0;
+    virtual Coverage coverage() const = 0;
+    /// "seed" or "physical", as the hosts name the model.
+    virtual const char* name() const = 0;
+    /// data = the data of the body that Psi (M*N values, cell units) covers.
+    virtual void compute(const double* Psi, double* data) = 0;
+    /// data += the effect of the coverage of cells[j] changing by change[j]; Psi is the
+    /// level set after the change.
+    virtual void addCells(const std::vector<int>& cells, const std::vector<double>& change,
+                          const double* Psi, double* data) = 0;
+    /// out[j] = sum over s of weights[s] * gz_s(p_j) + weights[S + s] * gx_s(p_j), where
+    /// g_s(p) is the attraction at station s of one whole cell of the body's contrast centred
+    /// at p = (rows[j], columns[j]) in cell units (0-based, sub-cell positions allowed).
+    virtual void sensitivity(const std::vector<double>& pointRows,
+                             const std::vector<double>& pointColumns, const double* weights,
+                             double* out) = 0;
+};
+
+}  // namespace lsgrav::inversion
+
+#endif

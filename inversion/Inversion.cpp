@@ -1,0 +1,349 @@
+// Inversion.cpp - the loop. Two copies of the band are kept, the last accepted one and
+// the trial; a step touches only the pixels of the band before and after it, so a trial is
+// accepted or undone by copying those pixels, never the whole grid.
+#include "Inversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "InversionError.h"
+#include "advanceFront.h"
+#include "zeroCrossingPoints.h"
+
+namespace lsgrav::inversion {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Mask clamps: a cell kept outside has no coverage, one kept inside is fully covered,
+// under either coverage rule.
+constexpr double outsideValue = 0.5;
+constexpr double insideValue = -0.5;
+
+void require(bool condition, const char* reason, const std::string& text)
+{
+    if (!condition) throw InversionError(reason, text);
+}
+
+std::string sizeText(long rows, long columns)
+{
+    return std::to_string(rows) + " x " + std::to_string(columns);
+}
+
+void checkEngine(const FrontStepStatus& status)
+{
+    if (status.status != 0) throw std::runtime_error(std::string("engine failure in ") + status.failedOperation);
+}
+
+void checkMask(const MaskView& mask, const char* name, int M, int N)
+{
+    if (mask.data == nullptr) return;
+    require(mask.rows == M && mask.columns == N, "badMask",
+            std::string(name) + " must be a logical " + sizeText(M, N) + " mask like startPsi, not " +
+                sizeText(mask.rows, mask.columns));
+}
+
+}  // namespace
+
+const char* stopReasonName(StopReason reason)
+{
+    switch (reason) {
+    case StopReason::running: return "running";
+    case StopReason::targetReached: return "target";
+    case StopReason::noProgress: return "noProgress";
+    case StopReason::maxIterations: return "maxIterations";
+    case StopReason::bodyVanished: return "bodyVanished";
+    case StopReason::interrupted: return "interrupted";
+    }
+    return "running";
+}
+
+Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, MatrixView sigma,
+                     MatrixView startPsi, MaskView outside, MaskView inside, const InversionOptions& options,
+                     Printer printer)
+    : model_(std::move(model)), options_(options), printer_(std::move(printer)),
+      M_(model_->rows()), N_(model_->columns()), S_(model_->stationCount())
+{
+    require(startPsi.rows == M_ && startPsi.columns == N_, "sizesDisagree",
+            "startPsi must be " + sizeText(M_, N_) + " like the section, not " +
+                sizeText(startPsi.rows, startPsi.columns));
+    require(observed.rows == S_ && (observed.columns == 1 || observed.columns == 2), "sizesDisagree",
+            "observed must be " + std::to_string(S_) + " x 1 (gz) or " + std::to_string(S_) +
+                " x 2 ([gz gx]), one row per station, not " + sizeText(observed.rows, observed.columns));
+    require(sigma.count() == 1 || (sigma.rows == observed.rows && sigma.columns == observed.columns),
+            "sizesDisagree",
+            "sigma must be one value or one per datum (" + sizeText(observed.rows, observed.columns) +
+                "), not " + sizeText(sigma.rows, sigma.columns));
+    for (long i = 0; i < sigma.count(); ++i)
+        require(std::isfinite(sigma.data[i]) && sigma.data[i] > 0.0, "badSigma",
+                "sigma must be finite and > 0: the standard deviation of each datum");
+    for (long i = 0; i < startPsi.count(); ++i)
+        require(std::isfinite(startPsi.data[i]), "badStartPsi", "startPsi must hold finite values");
+    checkMask(outside, "outside", M_, N_);
+    checkMask(inside, "inside", M_, N_);
+    require(options_.bw >= 2, "badOption", "bw must be a whole number >= 2");
+    require(std::isfinite(options_.alpha) && options_.alpha >= 0.0, "badOption",
+            "alpha must be finite and >= 0");
+    require(options_.maxIterations >= 0, "badOption", "maxIterations must be a whole number >= 0");
+    require(options_.resync >= 1, "badOption", "resync must be a whole number >= 1");
+    require(std::isfinite(options_.dt) && options_.dt > 0.0 && options_.dt <= 1.0, "badOption",
+            "dt must be > 0 and <= 1: the front moves at most 2*dt cells, within the band's search");
+    require(std::isfinite(options_.targetChi2), "badOption", "targetChi2 must be finite");
+    require(std::isfinite(model_->contrast()) && model_->contrast() != 0.0, "badContrast",
+            "contrast must be a finite, non-zero density contrast (kg/m^3)");
+
+    const std::size_t cells = static_cast<std::size_t>(M_) * N_;
+    observed_.assign(2 * S_, 0.0);
+    inverseVariance_.assign(2 * S_, 0.0);
+    for (long i = 0; i < observed.count(); ++i) {
+        const double value = observed.data[i];
+        require(!std::isinf(value), "badObserved", "observed must hold finite values or NaN (left out)");
+        if (std::isnan(value)) continue;
+        const double s = sigma.count() == 1 ? sigma.data[0] : sigma.data[i];
+        observed_[i] = value;
+        inverseVariance_[i] = 1.0 / (s * s);
+        ++dataUsed_;
+    }
+    require(dataUsed_ > 0, "noData", "observed must hold at least one datum that is not NaN");
+    target_ = options_.targetChi2 < 0.0 ? dataUsed_ : options_.targetChi2;
+
+    std::vector<double> psi(startPsi.data, startPsi.data + cells);
+    if (outside.data != nullptr) outside_.assign(outside.data, outside.data + cells);
+    if (inside.data != nullptr) inside_.assign(inside.data, inside.data + cells);
+    for (std::size_t k = 0; k < outside_.size(); ++k)
+        require(!(outside_[k] && !inside_.empty() && inside_[k]), "masksOverlap",
+                "outside and inside must not both hold a cell");
+    for (std::size_t k = 0; k < cells; ++k) {
+        if (!outside_.empty() && outside_[k]) psi[k] = std::max(psi[k], outsideValue);
+        if (!inside_.empty() && inside_[k]) psi[k] = std::min(psi[k], insideValue);
+    }
+    bool anyInside = false, anyOutside = false;
+    for (double v : psi) (v <= 0.0 ? anyInside : anyOutside) = true;
+    require(anyInside && anyOutside, "noBody",
+            "startPsi must hold a body with a boundary: some cells <= 0 (inside) and some > 0, "
+            "after the masks are applied");
+
+    const int size[2] = {M_, N_};
+    for (NBcont* band : {&current_, &previous_}) {
+        band->initSetBW(options_.bw);
+        band->initSetImgSz(size);
+        band->setAlpha(options_.alpha);
+        band->setdt(options_.dt);
+        band->initNB(psi.data());
+    }
+    isTouched_.assign(cells, 0);
+    collectTouched(current_.indices);
+    enforceMasks();
+    for (int k : touched_) previous_.Psi[k] = current_.Psi[k];
+    clearTouched();
+    setCurveFromZeroCrossings(current_);
+    copyBand(current_, previous_);
+
+    data_.assign(2 * S_, 0.0);
+    model_->compute(current_.Psi, data_.data());
+    for (std::size_t k = 0; k < cells; ++k) coveredCells_ += coverageOf(model_->coverage(), current_.Psi[k]);
+    chi2Now_ = chi2Of(data_);
+    dt_ = options_.dt;
+    dtSmallest_ = options_.dt / 256.0;
+    chi2_.push_back(chi2Now_);
+    mass_.push_back(massOf(coveredCells_));
+    chunkStart_ = Clock::now();
+    report(dt_);
+    checkStop();
+}
+
+Inversion::~Inversion() = default;
+
+double Inversion::chi2Of(const std::vector<double>& data) const
+{
+    double sum = 0.0;
+    for (int i = 0; i < 2 * S_; ++i) {
+        const double r = observed_[i] - data[i];
+        sum += r * r * inverseVariance_[i];
+    }
+    return sum;
+}
+
+double Inversion::massOf(double coveredCells) const
+{
+    return model_->contrast() * model_->cellArea() * coveredCells;
+}
+
+void Inversion::computeWeights()
+{
+    weights_.resize(2 * S_);
+    for (int i = 0; i < 2 * S_; ++i) weights_[i] = (observed_[i] - data_[i]) * inverseVariance_[i];
+}
+
+void Inversion::collectTouched(const std::vector<int>& pixels)
+{
+    for (int k : pixels) {
+        if (isTouched_[k]) continue;
+        isTouched_[k] = 1;
+        touched_.push_back(k);
+    }
+}
+
+void Inversion::clearTouched()
+{
+    for (int k : touched_) isTouched_[k] = 0;
+    touched_.clear();
+}
+
+bool Inversion::enforceMasks()
+{
+    bool clamped = false;
+    for (int k : current_.indices) {
+        double& v = current_.Psi[k];
+        if (!outside_.empty() && outside_[k] && v < outsideValue) v = outsideValue, clamped = true;
+        if (!inside_.empty() && inside_[k] && v > insideValue) v = insideValue, clamped = true;
+    }
+    return clamped;
+}
+
+void Inversion::coverageChanges()
+{
+    changedCells_.clear();
+    coverageChange_.clear();
+    const Coverage rule = model_->coverage();
+    for (int k : touched_) {
+        const double change = coverageOf(rule, current_.Psi[k]) - coverageOf(rule, previous_.Psi[k]);
+        if (change == 0.0) continue;
+        changedCells_.push_back(k);
+        coverageChange_.push_back(change);
+    }
+}
+
+void Inversion::copyBand(const NBcont& from, NBcont& to)
+{
+    for (int k : touched_) {
+        to.Psi[k] = from.Psi[k];
+        to.locNB[k] = from.locNB[k];
+    }
+    to.dt = from.dt;
+    to.indices = from.indices;
+    to.bandDist = from.bandDist;
+    to.velExtInd = from.velExtInd;
+    to.pertExt = from.pertExt;
+    to.headLocs = from.headLocs;
+    to.prevIndices = from.prevIndices;
+    to.prevHeadLocs = from.prevHeadLocs;
+    to.changedInd = from.changedInd;
+    to.curveRow = from.curveRow;
+    to.curveCol = from.curveCol;
+}
+
+void Inversion::checkStop()
+{
+    if (stopReason_ != StopReason::running) return;
+    if (chi2Now_ <= target_) stopReason_ = StopReason::targetReached;
+    else if (coveredCells_ <= 0.0 || current_.curveRow.empty()) stopReason_ = StopReason::bodyVanished;
+    else if (iterations() >= options_.maxIterations) stopReason_ = StopReason::maxIterations;
+}
+
+bool Inversion::step()
+{
+    computeWeights();
+    speed_.resize(current_.curveRow.size());
+    model_->sensitivity(current_.curveRow, current_.curveCol, weights_.data(), speed_.data());
+    double largest = 0.0;
+    for (double v : speed_) largest = std::max(largest, std::fabs(v));
+    if (!(largest > 0.0) || !std::isfinite(largest)) {
+        stopReason_ = StopReason::noProgress;
+        return false;
+    }
+    for (double& v : speed_) v /= largest;
+
+    double dt = dt_;
+    double trialChi2 = 0.0;
+    while (true) {
+        current_.dt = dt;
+        current_.changedInd.clear();
+        collectTouched(current_.indices);
+        checkEngine(advanceFront(current_, speed_.data()));
+        collectTouched(current_.indices);
+        if (enforceMasks()) {
+            checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
+            collectTouched(current_.indices);
+            enforceMasks();
+        }
+        coverageChanges();
+        trialData_ = data_;
+        model_->addCells(changedCells_, coverageChange_, current_.Psi, trialData_.data());
+        trialChi2 = chi2Of(trialData_);
+        if (trialChi2 < chi2Now_) break;
+        copyBand(previous_, current_);  // undo the trial
+        clearTouched();
+        if (dt <= dtSmallest_) {
+            stopReason_ = StopReason::noProgress;
+            return false;
+        }
+        dt *= 0.5;
+    }
+
+    const bool resync = (iterations() + 1) % options_.resync == 0;
+    if (resync) {
+        checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
+        collectTouched(current_.indices);
+        enforceMasks();
+        coverageChanges();
+        model_->compute(current_.Psi, trialData_.data());
+        trialChi2 = chi2Of(trialData_);
+    }
+    for (double change : coverageChange_) coveredCells_ += change;
+    current_.dt = std::min(2.0 * dt, options_.dt);
+    setCurveFromZeroCrossings(current_);
+    copyBand(current_, previous_);  // accept the trial
+    clearTouched();
+    data_.swap(trialData_);
+    chi2Now_ = trialChi2;
+    dt_ = current_.dt;
+    chi2_.push_back(chi2Now_);
+    mass_.push_back(massOf(coveredCells_));
+    dtUsed_.push_back(dt);
+    report(dt);
+    return true;
+}
+
+void Inversion::report(double dt)
+{
+    if (!options_.verbose || !printer_) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "iter %5d  chi2/target %10.4e  mass %11.4e kg/m  dt %7.5f  %7.2f s\n",
+                  iterations(), chi2Now_ / target_, mass_.back(), dt,
+                  secondsBeforeChunk_ + std::chrono::duration<double>(Clock::now() - chunkStart_).count());
+    printer_(line);
+}
+
+bool Inversion::run(double seconds)
+{
+    chunkStart_ = Clock::now();
+    secondsBeforeChunk_ = seconds_;
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - chunkStart_).count(); };
+    const double before = seconds_;
+    while (stopReason_ == StopReason::running) {
+        const bool accepted = step();
+        seconds_ = before + elapsed();
+        if (accepted) {
+            const int window = options_.progressWindow;
+            if (iterations() >= window) {
+                const double earlier = chi2_[iterations() - window];
+                if (earlier - chi2Now_ < options_.progressTolerance * earlier)
+                    stopReason_ = StopReason::noProgress;
+            }
+            checkStop();
+        }
+        if (elapsed() >= seconds) break;
+    }
+    seconds_ = before + elapsed();
+    return stopReason_ != StopReason::running;
+}
+
+void Inversion::interrupt()
+{
+    if (stopReason_ == StopReason::running) stopReason_ = StopReason::interrupted;
+}
+
+}  // namespace lsgrav::inversion

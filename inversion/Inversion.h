@@ -1,0 +1,121 @@
+// Inversion.h - the level-set inversion loop of a gravity profile, compiled end to end:
+// curve points from the band's zero crossings, the shape derivative of the weighted misfit
+// as speed, one front step, the incremental data update, step control and resynchronisation.
+// Host-free; a host drives it in time-bounded chunks (run) and reads the result.
+#ifndef LSGRAV_INVERSION_H
+#define LSGRAV_INVERSION_H
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ForwardModel.h"
+#include "NBcont2D.h"
+
+namespace lsgrav::inversion {
+
+/// A column-major matrix handed in by a host.
+struct MatrixView {
+    const double* data = nullptr;
+    long rows = 0;
+    long columns = 0;
+    long count() const { return rows * columns; }
+};
+
+/// A column-major logical M x N mask; empty (null) when not given.
+struct MaskView {
+    const bool* data = nullptr;
+    long rows = 0;
+    long columns = 0;
+};
+
+struct InversionOptions {
+    double alpha = 0.5;         ///< curvature weight
+    int bw = 3;                 ///< band width (layers beyond layer 0), >= 2
+    int maxIterations = 500;    ///< accepted steps at most
+    double targetChi2 = -1.0;   ///< stop at chi2 <= target; < 0: the number of data used
+    double dt = 1.0;            ///< first and largest step (front moves <= 2*dt cells)
+    int resync = 5;             ///< accepted steps between full recomputations and refreshes
+    double progressTolerance = 1e-3;  ///< noProgress when chi2 falls by less than this
+    int progressWindow = 10;          ///< fraction over this many accepted steps
+    bool verbose = false;       ///< one line per accepted step through the printer
+};
+
+enum class StopReason { running, targetReached, noProgress, maxIterations, bodyVanished, interrupted };
+
+/// Name of a stop reason as the hosts show it: "target", "noProgress", ...
+const char* stopReasonName(StopReason reason);
+
+class Inversion {
+public:
+    using Printer = std::function<void(const std::string& line)>;
+
+    /// Checks the problem and builds the start; throws InversionError naming the fault.
+    /// observed is S x 1 (gz) or S x 2 ([gz gx]); NaN data are left out. sigma holds one
+    /// value or one per datum, all > 0. startPsi is M x N; outside and inside are M x N or
+    /// empty. The startPsi is clamped to the masks before the band is built.
+    Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, MatrixView sigma,
+              MatrixView startPsi, MaskView outside, MaskView inside, const InversionOptions& options,
+              Printer printer = {});
+    ~Inversion();
+    Inversion(const Inversion&) = delete;
+    Inversion& operator=(const Inversion&) = delete;
+
+    /// Runs accepted steps until the loop stops or about `seconds` have passed (checked
+    /// after each step); returns true when the loop has stopped.
+    bool run(double seconds);
+    /// Stops the loop with reason interrupted (the state reached is kept).
+    void interrupt();
+
+    StopReason stopReason() const { return stopReason_; }
+    const NBcont& band() const { return current_; }
+    /// S x 2 [gz gx] predicted data of the current body.
+    const std::vector<double>& predicted() const { return data_; }
+    const std::vector<double>& chi2History() const { return chi2_; }
+    const std::vector<double>& massHistory() const { return mass_; }
+    const std::vector<double>& dtHistory() const { return dtUsed_; }
+    int iterations() const { return static_cast<int>(chi2_.size()) - 1; }
+    double targetChi2() const { return target_; }
+    int dataUsed() const { return dataUsed_; }
+    double seconds() const { return seconds_; }
+    const ForwardModel& model() const { return *model_; }
+
+private:
+    bool step();  // one accepted step, or sets stopReason_
+    void checkStop();
+    double chi2Of(const std::vector<double>& data) const;
+    double massOf(double coveredCells) const;
+    void computeWeights();
+    void collectTouched(const std::vector<int>& pixels);
+    bool enforceMasks();
+    void coverageChanges();
+    void copyBand(const NBcont& from, NBcont& to);
+    void clearTouched();
+    void report(double dt);
+
+    std::unique_ptr<ForwardModel> model_;
+    InversionOptions options_;
+    Printer printer_;
+    int M_, N_, S_;
+    std::vector<double> observed_;   // S x 2, NaN where left out or not given
+    std::vector<double> inverseVariance_;  // S x 2, 0 where left out
+    std::vector<unsigned char> outside_, inside_;
+    NBcont current_, previous_;
+    std::vector<double> data_, trialData_, weights_, speed_;
+    std::vector<int> touched_, changedCells_;
+    std::vector<double> coverageChange_;
+    std::vector<unsigned char> isTouched_;
+    double chi2Now_ = 0.0, coveredCells_ = 0.0, target_ = 0.0, dt_ = 1.0, dtSmallest_ = 0.0;
+    int dataUsed_ = 0;
+    std::vector<double> chi2_, mass_, dtUsed_;
+    StopReason stopReason_ = StopReason::running;
+    double seconds_ = 0.0;
+    std::chrono::steady_clock::time_point chunkStart_{};  // start of the running chunk
+    double secondsBeforeChunk_ = 0.0;
+};
+
+}  // namespace lsgrav::inversion
+
+#endif

@@ -1,0 +1,73 @@
+// SeedModel.cpp - the seed kernel behind the ForwardModel interface.
+#include "SeedModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GravCalcFast.h"
+#include "InversionError.h"
+#include "gravityKernel.h"
+#include "parallelFor.h"
+
+namespace lsgrav::inversion {
+
+SeedModel::SeedModel(int rows, int columns, const double* gridinfo, double contrast)
+    : gridSz_{rows, columns, columns}, rhos_{0.0, contrast}
+{
+    if (rows < 2 || columns < 2)
+        throw InversionError("badStartPsi", "startPsi must have at least 2 rows and 2 columns");
+    std::copy(gridinfo, gridinfo + 8, gridinfo_);
+    rowStep_ = (gridinfo[1] - gridinfo[0]) / (rows - 1);
+    columnStep_ = (gridinfo[3] - gridinfo[2]) / (columns - 1);
+    if (!std::isfinite(rowStep_) || !std::isfinite(columnStep_) || rowStep_ == 0.0 ||
+        columnStep_ == 0.0)
+        throw InversionError("badSection",
+                             "gridinfo must give finite, non-zero row and column spacings");
+}
+
+double SeedModel::cellArea() const
+{
+    return std::fabs(rowStep_ * columnStep_);
+}
+
+void SeedModel::compute(const double* Psi, double* data)
+{
+    std::fill(data, data + 2 * gridSz_[2], 0.0);
+    GravCalcFast2D::GravCalc_LSfft(gridSz_, Psi, rhos_, gridinfo_, data, GravCalcFast2D::threadLimit());
+}
+
+void SeedModel::addCells(const std::vector<int>& cells, const std::vector<double>& /*change*/,
+                         const double* Psi, double* data)
+{
+    if (cells.empty()) return;
+    const std::vector<double> previous(data, data + 2 * gridSz_[2]);
+    GravCalcFast2D::updateGravCalc_NBparallel(previous.data(), cells, gridSz_, Psi, rhos_, gridinfo_, data,
+                                              GravCalcFast2D::threadLimit());
+}
+
+void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
+                            const double* weights, double* out)
+{
+    const int S = gridSz_[2];
+    const double scale = rhos_[1] * gravity::gravitationalConstant / (rowStep_ * columnStep_);
+    constexpr std::size_t pointsPerItem = 64;
+    const std::size_t points = pointRows.size();
+    const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
+    detail::parallelFor(items, std::min<int>(GravCalcFast2D::threadLimit(), static_cast<int>(items)),
+                        [&](int, std::size_t item) noexcept {
+        const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
+        for (std::size_t j = item * pointsPerItem; j < end; ++j) {
+            const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;
+            const double offset = gridinfo_[2] + pointColumns[j] * columnStep_ - gridinfo_[6];
+            double sum = 0.0;
+            for (int s = 0; s < S; ++s) {
+                const double H = offset - s * columnStep_;
+                const double K = gravity::kernel(X, H);
+                sum += K * (weights[s] * X + weights[S + s] * H);
+            }
+            out[j] = scale * sum;
+        }
+    });
+}
+
+}  // namespace lsgrav::inversion

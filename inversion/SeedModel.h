@@ -1,0 +1,38 @@
+// SeedModel.h - the seed modules' gravity (fieldFromLevel, fieldDeltaBand) as a forward
+// model: point cells of weight G*rho/(dr*dc), one station per column, gridinfo geometry.
+#ifndef LSGRAV_SEEDMODEL_H
+#define LSGRAV_SEEDMODEL_H
+
+#include "ForwardModel.h"
+
+namespace lsgrav::inversion {
+
+class SeedModel final : public ForwardModel {
+public:
+    /// gridinfo: the 8 geometry values of fieldFromLevel; throws InversionError when the
+    /// grid is smaller than 2 x 2 or the spacings are zero or not finite.
+    SeedModel(int rows, int columns, const double* gridinfo, double contrast);
+    int rows() const override { return gridSz_[0]; }
+    int columns() const override { return gridSz_[1]; }
+    int stationCount() const override { return gridSz_[2]; }
+    double cellArea() const override;
+    double contrast() const override { return rhos_[1]; }
+    Coverage coverage() const override { return Coverage::binary; }
+    const char* name() const override { return "seed"; }
+    void compute(const double* Psi, double* data) override;
+    /// Binary cells only: each listed cell enters or leaves by its state in Psi.
+    void addCells(const std::vector<int>& cells, const std::vector<double>& change,
+                  const double* Psi, double* data) override;
+    void sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
+                     const double* weights, double* out) override;
+
+private:
+    int gridSz_[3];
+    double gridinfo_[8];
+    double rhos_[2];
+    double rowStep_, columnStep_;
+};
+
+}  // namespace lsgrav::inversion
+
+#endif

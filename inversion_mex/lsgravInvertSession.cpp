@@ -1,0 +1,275 @@
+// lsgravInvertSession.cpp - the module behind lsgravInvert.m: inversions kept between calls,
+// so that the Octave function can run the compiled loop in short chunks and stay
+// interruptible. Calls:
+//   id      = lsgravInvertSession('open', model, observed, stations, section, contrast,
+//                                 startPsi, sigma, outside, inside, options)
+//   stopped = lsgravInvertSession('run', id, seconds)
+//   r       = lsgravInvertSession('result', id)
+//             lsgravInvertSession('interrupt', id)
+//             lsgravInvertSession('close', id)
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "Inversion.h"
+#include "InversionError.h"
+#include "SeedModel.h"
+#include "moduleEntries.h"
+#include "narrowband2Dmex.h"
+
+using namespace lsgrav::inversion;
+
+namespace {
+
+std::map<int, std::unique_ptr<Inversion>>& sessions()
+{
+    static std::map<int, std::unique_ptr<Inversion>> open;
+    return open;
+}
+
+int nextSessionId = 1;
+
+// The error to raise once everything of the call is gone (the host may unwind with longjmp).
+struct PendingError {
+    char id[96] = "";
+    char text[512] = "";
+    void set(const char* reason, const char* message)
+    {
+        std::snprintf(id, sizeof id, "lsgrav:lsgravInvert:%s", reason);
+        std::snprintf(text, sizeof text, "lsgravInvert: %s", message);
+    }
+};
+
+void refuse(const char* reason, const std::string& text)
+{
+    throw InversionError(reason, text);
+}
+
+MatrixView realMatrix(const mxArray* a, const char* reason, const char* what)
+{
+    if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfDimensions(a) != 2)
+        refuse(reason, std::string(what) + " must be a real double matrix");
+    return {mxGetPr(a), static_cast<long>(mxGetM(a)), static_cast<long>(mxGetN(a))};
+}
+
+MaskView maskOf(const mxArray* a, const char* name)
+{
+    if (mxIsEmpty(a)) return {};
+    if (!mxIsLogical(a) || mxGetNumberOfDimensions(a) != 2)
+        refuse("badMask", std::string(name) + " must be a logical matrix of the section's size, or []");
+    return {static_cast<const bool*>(mxGetData(a)), static_cast<long>(mxGetM(a)),
+            static_cast<long>(mxGetN(a))};
+}
+
+double scalarField(const mxArray* options, const char* name)
+{
+    const mxArray* f = mxGetField(options, 0, name);
+    if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxGetNumberOfElements(f) != 1)
+        refuse("badOption", std::string(name) + " must be a real scalar");
+    return mxGetScalar(f);
+}
+
+int wholeField(const mxArray* options, const char* name)
+{
+    const double v = scalarField(options, name);
+    if (!(v == std::floor(v)) || std::fabs(v) > 1e9)
+        refuse("badOption", std::string(name) + " must be a whole number");
+    return static_cast<int>(v);
+}
+
+std::string stringOf(const mxArray* a, const char* name)
+{
+    if (!mxIsChar(a)) refuse("badOption", std::string(name) + " must be a character string");
+    char buffer[64] = "";
+    mxGetString(a, buffer, sizeof buffer);
+    return buffer;
+}
+
+InversionOptions optionsOf(const mxArray* options)
+{
+    if (!mxIsStruct(options)) refuse("badOption", "options must be a struct");
+    InversionOptions o;
+    o.alpha = scalarField(options, "alpha");
+    o.bw = wholeField(options, "bw");
+    o.maxIterations = wholeField(options, "maxIterations");
+    o.targetChi2 = scalarField(options, "targetChi2");
+    o.dt = scalarField(options, "dt");
+    o.resync = wholeField(options, "resync");
+    o.verbose = scalarField(options, "verbose") != 0.0;
+    return o;
+}
+
+// The choices that select and shape the forward model, read from the options struct.
+struct ModelChoice {
+    std::string coverage;  ///< "binary", "fractional" or "" (the model's default)
+    double strike;         ///< metres; Inf for 2-D
+};
+
+ModelChoice modelChoiceOf(const mxArray* options)
+{
+    const mxArray* coverage = mxGetField(options, 0, "coverage");
+    if (coverage == nullptr) refuse("badOption", "options must hold coverage");
+    ModelChoice choice{stringOf(coverage, "coverage"), scalarField(options, "strike")};
+    if (!choice.coverage.empty() && choice.coverage != "binary" && choice.coverage != "fractional")
+        refuse("badOption", "coverage must be 'binary' or 'fractional', not '" + choice.coverage + "'");
+    if (!(choice.strike > 0.0)) refuse("badOption", "strike must be > 0 (metres) or Inf for 2-D");
+    return choice;
+}
+
+std::unique_ptr<ForwardModel> seedModel(const mxArray* stations, const mxArray* section,
+                                        const MatrixView& startPsi, double contrast, const ModelChoice& choice)
+{
+    if (choice.coverage == "fractional")
+        refuse("badOption", "the seed model counts whole cells: coverage must be 'binary'");
+    if (!std::isinf(choice.strike)) refuse("badOption", "the seed model is 2-D: strike must be Inf");
+    if (!mxIsEmpty(stations))
+        refuse("badStations", "with 'model', 'seed' the stations are one per column, given by the "
+                              "gridinfo: pass [] as stations");
+    const MatrixView gridinfo = realMatrix(section, "badSection", "gridinfo (the section of the seed model)");
+    if (gridinfo.count() < 8) refuse("badSection", "gridinfo must hold the 8 geometry values of fieldFromLevel");
+    for (int i = 0; i < 8; ++i)
+        if (!std::isfinite(gridinfo.data[i])) refuse("badSection", "gridinfo must hold finite values");
+    return std::make_unique<SeedModel>(static_cast<int>(startPsi.rows), static_cast<int>(startPsi.columns),
+                                       gridinfo.data, contrast);
+}
+
+void printLine(const std::string& line)
+{
+    mexPrintf("%s", line.c_str());
+}
+
+void open(int nrhs, mxArray* plhs[], const mxArray* prhs[])
+{
+    if (nrhs != 11) refuse("badCall", "open takes 10 arguments after the command");
+    const std::string model = stringOf(prhs[1], "model");
+    const MatrixView observed = realMatrix(prhs[2], "badObserved", "observed");
+    const MatrixView startPsi = realMatrix(prhs[6], "badStartPsi", "startPsi");
+    const MatrixView contrast = realMatrix(prhs[5], "badContrast", "contrast");
+    if (contrast.count() != 1) refuse("badContrast", "contrast must be one density contrast (kg/m^3)");
+    const MatrixView sigma = realMatrix(prhs[7], "badSigma", "sigma");
+    const MaskView outside = maskOf(prhs[8], "outside");
+    const MaskView inside = maskOf(prhs[9], "inside");
+    const InversionOptions options = optionsOf(prhs[10]);
+    const ModelChoice choice = modelChoiceOf(prhs[10]);
+    std::unique_ptr<ForwardModel> forward;
+    if (model == "seed") forward = seedModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
+    else refuse("badOption", "model must be 'physical' or 'seed', not '" + model + "'");
+    auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, startPsi, outside, inside,
+                                                 options, printLine);
+    const int id = nextSessionId++;
+    if (sessions().empty()) mexLock();
+    sessions()[id] = std::move(inversion);
+    plhs[0] = mxCreateDoubleScalar(id);
+}
+
+Inversion& sessionOf(int nrhs, const mxArray* prhs[])
+{
+    if (nrhs < 2 || !mxIsDouble(prhs[1]) || mxGetNumberOfElements(prhs[1]) != 1)
+        refuse("badCall", "the command needs a session id");
+    const auto found = sessions().find(static_cast<int>(mxGetScalar(prhs[1])));
+    if (found == sessions().end()) refuse("badCall", "no such inversion session (closed already?)");
+    return *found->second;
+}
+
+mxArray* rowOf(const std::vector<double>& values)
+{
+    mxArray* a = mxCreateDoubleMatrix(1, values.size(), mxREAL);
+    std::copy(values.begin(), values.end(), mxGetPr(a));
+    return a;
+}
+
+mxArray* bandStructOf(const NBcont& band)
+{
+    mxNBcont out(band.bw, band.imgSz, band.alpha);
+    const std::size_t cells = static_cast<std::size_t>(band.imgSz[0]) * band.imgSz[1];
+    std::copy(band.Psi, band.Psi + cells, out.Psi);
+    std::copy(band.locNB, band.locNB + cells, out.locNB);
+    out.dt = band.dt;
+    out.indices = band.indices;
+    out.bandDist = band.bandDist;
+    out.velExtInd = band.velExtInd;
+    out.pertExt = band.pertExt;
+    out.headLocs = band.headLocs;
+    out.changedInd = band.changedInd;
+    out.curveRow = band.curveRow;
+    out.curveCol = band.curveCol;
+    return out.convertCpp2Mex();
+}
+
+void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
+{
+    const char* names[] = {"Psi", "band", "predicted", "chi2", "mass", "dt", "iterations",
+                           "stopReason", "seconds", "targetChi2", "dataUsed", "model", "coverage",
+                           "contrast"};
+    mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
+    const NBcont& band = inversion.band();
+    mxArray* psi = mxCreateDoubleMatrix(band.imgSz[0], band.imgSz[1], mxREAL);
+    std::copy(band.Psi, band.Psi + static_cast<std::size_t>(band.imgSz[0]) * band.imgSz[1], mxGetPr(psi));
+    mxSetField(r, 0, "Psi", psi);
+    mxSetField(r, 0, "band", bandStructOf(band));
+    const int S = inversion.model().stationCount();
+    mxArray* predicted = mxCreateDoubleMatrix(S, dataColumns, mxREAL);
+    std::copy_n(inversion.predicted().begin(), S * dataColumns, mxGetPr(predicted));
+    mxSetField(r, 0, "predicted", predicted);
+    mxSetField(r, 0, "chi2", rowOf(inversion.chi2History()));
+    mxSetField(r, 0, "mass", rowOf(inversion.massHistory()));
+    mxSetField(r, 0, "dt", rowOf(inversion.dtHistory()));
+    mxSetField(r, 0, "iterations", mxCreateDoubleScalar(inversion.iterations()));
+    mxSetField(r, 0, "stopReason", mxCreateString(stopReasonName(inversion.stopReason())));
+    mxSetField(r, 0, "seconds", mxCreateDoubleScalar(inversion.seconds()));
+    mxSetField(r, 0, "targetChi2", mxCreateDoubleScalar(inversion.targetChi2()));
+    mxSetField(r, 0, "dataUsed", mxCreateDoubleScalar(inversion.dataUsed()));
+    mxSetField(r, 0, "model", mxCreateString(inversion.model().name()));
+    mxSetField(r, 0, "coverage",
+               mxCreateString(inversion.model().coverage() == Coverage::binary ? "binary" : "fractional"));
+    mxSetField(r, 0, "contrast", mxCreateDoubleScalar(inversion.model().contrast()));
+    plhs[0] = r;
+}
+
+void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
+{
+    if (nrhs < 1) refuse("badCall", "lsgravInvertSession needs a command");
+    const std::string command = stringOf(prhs[0], "command");
+    if (command == "open") return open(nrhs, plhs, prhs);
+    Inversion& inversion = sessionOf(nrhs, prhs);
+    if (command == "run") {
+        const double seconds = nrhs > 2 && mxIsDouble(prhs[2]) ? mxGetScalar(prhs[2]) : 0.25;
+        plhs[0] = mxCreateLogicalScalar(inversion.run(seconds));
+    } else if (command == "result") {
+        const int columns = nrhs > 2 && mxIsDouble(prhs[2]) ? static_cast<int>(mxGetScalar(prhs[2])) : 2;
+        result(plhs, inversion, columns == 1 ? 1 : 2);
+    } else if (command == "interrupt") {
+        inversion.interrupt();
+    } else if (command == "close") {
+        sessions().erase(static_cast<int>(mxGetScalar(prhs[1])));
+        if (sessions().empty()) mexUnlock();
+    } else {
+        refuse("badCall", "unknown command '" + command + "'");
+    }
+}
+
+}  // namespace
+
+void lsgravInvertSessionEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    PendingError pending;
+    try {
+        dispatch(nrhs, plhs, prhs);
+        return;
+    } catch (const InversionError& error) {
+        pending.set(error.reason(), error.what());
+    } catch (const std::bad_alloc&) {
+        pending.set("outOfMemory", "out of memory; try a smaller section");
+    } catch (const std::exception& error) {
+        pending.set("internal", error.what());
+    } catch (const char* text) {
+        pending.set("engine", text);
+    } catch (...) {
+        pending.set("internal", "unexpected failure in the inversion");
+    }
+    mexErrMsgIdAndTxt(pending.id, "%s", pending.text);
+}
