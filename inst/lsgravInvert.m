@@ -109,12 +109,18 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   if (isempty (core.targetChi2))
     core.targetChi2 = -1;
   end
-  id = lsgravInvertSession ('open', opts.model, observed, stations, section, contrast, ...
-                            startPsi, opts.sigma, opts.outside, opts.inside, core);
+  try
+    id = lsgravInvertSession ('open', opts.model, observed, stations, section, contrast, ...
+                              startPsi, opts.sigma, opts.outside, opts.inside, core);
+  catch err
+    % The refusal is lsgravInvert's, not the helper module's.
+    error (err.identifier, '%s', regexprep (err.message, '^lsgravInvertSession: ', ''));
+  end
   cleanup = onCleanup (@() closeSession (id, columns (observed)));
   while (! lsgravInvertSession ('run', id, 0.25))
   end
   result = lsgravInvertResult (lsgravInvertSession ('result', id, columns (observed)));
+  lsgravInvertSession ('close', id);
 end
 
 function opts = invertOptions (varargin)
@@ -156,16 +162,17 @@ function opts = invertOptions (varargin)
 end
 
 function closeSession (id, dataColumns)
-  % Runs when lsgravInvert ends, normally, with an error or by Ctrl-C. A loop that did
-  % not stop is marked interrupted and its state kept for lsgravInvert ('last').
-  lsgravInvertSession ('interrupt', id);
+  % Runs when lsgravInvert ends. After a normal end the session is closed already; if
+  % it is still open, Ctrl-C (or an error) ended the function: the loop is marked
+  % interrupted and the state reached kept for lsgravInvert ('last').
+  if (! lsgravInvertSession ('interrupt', id))
+    return;
+  end
   r = lsgravInvertSession ('result', id, dataColumns);
   lsgravInvertSession ('close', id);
-  if (strcmp (r.stopReason, 'interrupted'))
-    lastInterrupted (lsgravInvertResult (r));
-    fprintf ('lsgravInvert: interrupted after %d iterations; lsgravInvert (''last'') returns the state\n', ...
-             r.iterations);
-  end
+  lastInterrupted (lsgravInvertResult (r));
+  fprintf ('lsgravInvert: stopped (%s) after %d iterations; lsgravInvert (''last'') returns the state\n', ...
+           r.stopReason, r.iterations);
 end
 
 function result = lastInterrupted (keep)

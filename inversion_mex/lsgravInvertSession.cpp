@@ -5,7 +5,7 @@
 //                                 startPsi, sigma, outside, inside, options)
 //   stopped = lsgravInvertSession('run', id, seconds)
 //   r       = lsgravInvertSession('result', id)
-//             lsgravInvertSession('interrupt', id)
+//   isOpen  = lsgravInvertSession('interrupt', id)   (stops a running loop)
 //             lsgravInvertSession('close', id)
 #include <cmath>
 #include <cstdio>
@@ -235,6 +235,13 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
     if (nrhs < 1) refuse("badCall", "lsgravInvertSession needs a command");
     const std::string command = stringOf(prhs[0], "command");
     if (command == "open") return open(nrhs, plhs, prhs);
+    if (command == "interrupt") {  // true when the session was still open
+        const bool isOpen = nrhs > 1 && mxIsDouble(prhs[1]) &&
+                            sessions().count(static_cast<int>(mxGetScalar(prhs[1]))) > 0;
+        if (isOpen) sessionOf(nrhs, prhs).interrupt();
+        plhs[0] = mxCreateLogicalScalar(isOpen);
+        return;
+    }
     Inversion& inversion = sessionOf(nrhs, prhs);
     if (command == "run") {
         const double seconds = nrhs > 2 && mxIsDouble(prhs[2]) ? mxGetScalar(prhs[2]) : 0.25;
@@ -242,8 +249,6 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
     } else if (command == "result") {
         const int columns = nrhs > 2 && mxIsDouble(prhs[2]) ? static_cast<int>(mxGetScalar(prhs[2])) : 2;
         result(plhs, inversion, columns == 1 ? 1 : 2);
-    } else if (command == "interrupt") {
-        inversion.interrupt();
     } else if (command == "close") {
         sessions().erase(static_cast<int>(mxGetScalar(prhs[1])));
         if (sessions().empty()) mexUnlock();

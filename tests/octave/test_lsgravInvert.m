@@ -1,0 +1,44 @@
+function test_lsgravInvert ()
+  % The help example runs as written, the result prints briefly, and masks are obeyed
+  % with the predicted data still those of the final body.
+  example = helpExample ('lsgravInvert');
+  shown = evalc (example);
+  assert (! isempty (strfind (shown, 'lsgravInvert result')), 'the example printed: %s', shown);
+  assert (numel (strsplit (strtrim (shown), "\n")) < 10, 'the result prints at length: %s', shown);
+  masksAreObeyed ();
+end
+
+function code = helpExample (name)
+  % The lines after "Example:" in the help text, up to a blank line or "See also".
+  text = help (name);
+  lines = strsplit (text(strfind (text, 'Example:') + 8:end), "\n");
+  code = '';
+  for k = 2:numel (lines)
+    if (isempty (strtrim (lines{k})) || strncmp (strtrim (lines{k}), 'See also', 8))
+      break;
+    end
+    code = [code strtrim(lines{k}) "\n"];
+  end
+end
+
+function masksAreObeyed ()
+  % Two bodies; the outside mask forbids the region of the right-hand one, the inside
+  % mask holds a cell of the start that the truth does not contain.
+  z = ((0:19)' + 0.5) * 10;
+  x = ((0:49) + 0.5) * 10;
+  [X, Z] = meshgrid (x, z);
+  gi = [z(1) z(end) x(1) x(end) 0 0 x(1) x(end)];
+  truth = min (hypot (X - 130, Z - 90) - 35, hypot (X - 370, Z - 90) - 35) / 10;
+  g = fieldFromLevel (truth, [0 400], gi);
+  start = max (abs (Z - 90) - 60, abs (X - 250) - 200) / 10;
+  outside = X > 300;
+  inside = false (size (start));
+  inside(3, 25) = true;
+  r = lsgravInvert (g, [], gi, 400, start, 'sigma', 0.01 * max (abs (g(:))), 'model', 'seed', ...
+                    'outside', outside, 'inside', inside, 'maxIterations', 60);
+  assert (r.iterations > 5, 'only %d iterations (%s)', r.iterations, r.stopReason);
+  assert (all (r.Psi(outside) > 0), 'the body entered the forbidden cells');
+  assert (all (r.Psi(inside) <= 0), 'the body left the cell it must hold');
+  assert (r.predicted, fieldFromLevel (r.Psi, [0 400], gi), -1e-10);
+  assert (r.mass(end), 400 * 100 * sum (r.Psi(:) <= 0), -1e-12);
+end

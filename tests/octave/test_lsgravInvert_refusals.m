@@ -1,0 +1,67 @@
+function test_lsgravInvert_refusals ()
+  % Every refused call raises lsgrav:lsgravInvert:<reason> with a text that names what
+  % was expected; a valid call after the refusals still works (no session is left over).
+  z = ((0:11)' + 0.5) * 10;
+  x = ((0:23) + 0.5) * 10;
+  [X, Z] = meshgrid (x, z);
+  gi = [z(1) z(end) x(1) x(end) 0 0 x(1) x(end)];
+  start = (hypot (X - 120, Z - 60) - 30) / 10;
+  g = fieldFromLevel (start, [0 400], gi);
+  s = 0.01 * max (abs (g(:)));
+  seed = {'model', 'seed'};
+  mask = false (size (start));
+  nanData = g;
+  nanData(:) = NaN;
+  everywhere = true (size (start));
+  numericMask = double (mask);
+  negativeSigma = -s * ones (size (g));
+  cases = {
+    % arguments                                                   reason          text mentions
+    {g(1:end-1, :), [], gi, 400, start, 'sigma', s, seed{:}},     'sizesDisagree', 'one row per station'
+    {g, [], gi, 400, start(:, 1:end-1), 'sigma', s, seed{:}},      'sizesDisagree', 'one row per station'
+    {g, [], gi, 400, start, 'sigma', [s s], seed{:}},              'sizesDisagree', 'one per datum'
+    {g, [], gi, 400, start, seed{:}},                              'noSigma',       'required'
+    {g, [], gi, 400, start, 'sigma', 0, seed{:}},                  'badSigma',      '> 0'
+    {g, [], gi, 400, start, 'sigma', negativeSigma, seed{:}}, 'badSigma',    '> 0'
+    {g, [], gi, 400, start, 'sigma', NaN, seed{:}},                'badSigma',      'finite'
+    {nanData, [], gi, 400, start, 'sigma', s, seed{:}},            'noData',        'not NaN'
+    {g, [], gi, 400, start + 100, 'sigma', s, seed{:}},            'noBody',        'some cells <= 0'
+    {g, [], gi, 400, start - 100, 'sigma', s, seed{:}},            'noBody',        'some > 0'
+    {g, [], gi, 400, start, 'sigma', s, 'outside', everywhere, seed{:}}, 'noBody', 'after the masks'
+    {g, [], gi, 400, start, 'sigma', s, 'outside', mask(1:end-1, :), seed{:}}, 'badMask', 'logical 12 x 24'
+    {g, [], gi, 400, start, 'sigma', s, 'inside', numericMask, seed{:}}, 'badMask', 'logical'
+    {g, [], gi, 400, start, 'sigma', s, 'inside', ~mask, 'outside', ~mask, seed{:}}, 'masksOverlap', 'both'
+    {g, [], gi, 400, start * NaN, 'sigma', s, seed{:}},            'badStartPsi',   'finite'
+    {g, [], gi, 0, start, 'sigma', s, seed{:}},                    'badContrast',   'non-zero'
+    {g, [], gi, [400 1], start, 'sigma', s, seed{:}},              'badContrast',   'one density'
+    {g, [1 2], gi, 400, start, 'sigma', s, seed{:}},               'badStations',   'pass []'
+    {g, [], gi(1:7), 400, start, 'sigma', s, seed{:}},             'badSection',    '8 geometry'
+    {g, [], gi, 400, start, 'sigma', s, 'bw', 1, seed{:}},         'badOption',     'bw'
+    {g, [], gi, 400, start, 'sigma', s, 'bw', 2.5, seed{:}},       'badOption',     'whole number'
+    {g, [], gi, 400, start, 'sigma', s, 'dt', 2, seed{:}},         'badOption',     'dt'
+    {g, [], gi, 400, start, 'sigma', s, 'alpha', -1, seed{:}},     'badOption',     'alpha'
+    {g, [], gi, 400, start, 'sigma', s, 'resync', 0, seed{:}},     'badOption',     'resync'
+    {g, [], gi, 400, start, 'sigma', s, 'targetChi2', 0, seed{:}}, 'badOption',     'targetChi2'
+    {g, [], gi, 400, start, 'sigma', s, 'coverage', 'fractional', seed{:}}, 'badOption', 'binary'
+    {g, [], gi, 400, start, 'sigma', s, 'coverage', 'half', seed{:}}, 'badOption',  'binary'' or ''fractional'
+    {g, [], gi, 400, start, 'sigma', s, 'strike', 1000, seed{:}},  'badOption',     'strike'
+    {g, [], gi, 400, start, 'sigma', s, 'model', 'other'},         'badOption',     'physical'
+    {g, [], gi, 400, start, 'sigma', s, 'colour', 1},              'badOption',     'unknown option'
+    {g, [], gi, 400, start, 'sigma'},                              'badOption',     'pairs'
+  };
+  for k = 1:rows (cases)
+    [args, reason, words] = cases{k, :};
+    try
+      lsgravInvert (args{:});
+      error ('case %d (%s) was accepted', k, reason);
+    catch err
+      assert (strcmp (err.identifier, ['lsgrav:lsgravInvert:' reason]), ...
+              'case %d: expected %s, got %s: %s', k, reason, err.identifier, err.message);
+      assert (strncmp (err.message, 'lsgravInvert: ', 14), 'case %d: message "%s"', k, err.message);
+      assert (! isempty (strfind (err.message, words)), 'case %d: "%s" does not mention "%s"', ...
+              k, err.message, words);
+    end
+  end
+  r = lsgravInvert (g, [], gi, 400, start, 'sigma', s, seed{:});
+  assert (strcmp (r.stopReason, 'target'), r.stopReason);
+end
