@@ -1,0 +1,105 @@
+// sectionGravity.h - gravity of a body in a vertical section, in physical units (mGal).
+// Each cell is a rectangle of the section (2-D: infinite along strike) or a rectangular
+// prism of finite strike length centred on the profile (2.5-D); its attraction is the
+// closed-form integral over the whole cell, finite for stations anywhere, on edges and
+// corners and inside cells too. Host-free: the module entries and bindings check their
+// arguments and call these; the functions here assume valid arguments as documented.
+#ifndef LSGRAV_SECTIONGRAVITY_H
+#define LSGRAV_SECTIONGRAVITY_H
+
+#include <cstddef>
+#include <limits>
+
+namespace lsgrav::gravity {
+
+/// Newton's constant G, m^3 kg^-1 s^-2.
+constexpr double newtonConstant = 6.6743e-11;
+/// mGal in one m/s^2.
+constexpr double milligalPerSI = 1.0e5;
+
+/// rows x columns rectangular cells; cell (r, c) is centred at depth z0 + r*dz and at
+/// position x0 + c*dx (metres, z positive down, dz > 0, dx > 0), spans +-dz/2 and +-dx/2
+/// about its centre and has the pixel index r + c*rows, as in the level-set grid.
+struct Section {
+    int rows = 0, columns = 0;
+    double z0 = 0.0, dz = 1.0, x0 = 0.0, dx = 1.0;
+};
+
+/// Points (x[s], z[s]), s < count, in metres, z positive down: anywhere, inside the
+/// section or out of it. Two arrays, for example the columns of an S x 2 matrix [x z].
+struct Stations {
+    const double* x = nullptr;
+    const double* z = nullptr;
+    std::size_t count = 0;
+};
+
+/// How much of a cell counts, from its Psi (cell units, negative inside):
+/// binary: 1 where Psi <= 0, else 0; fractional: min(1, max(0, 1/2 - Psi)).
+enum class Coverage { binary, fractional };
+
+/// Coverage of one cell; for finite psi the result is 0, 1 or (fractional) in between.
+double coverageOf(double psi, Coverage coverage);
+
+/// What the calls on one body share.
+struct SectionModel {
+    Section section;
+    double contrast = 0.0;  ///< density contrast, kg/m^3
+    double strike = std::numeric_limits<double>::infinity();  ///< length L > 0 (m); infinite: 2-D
+    Coverage coverage = Coverage::binary;
+};
+
+/// Attraction at a station in mGal: gz positive down (towards a body below the station),
+/// gx positive towards +x (towards a body at larger x).
+struct Attraction {
+    double gz = 0.0, gx = 0.0;
+};
+
+/// The attraction of the whole cell (row, column) of unit contrast (1 kg/m^3) at the station
+/// (x, z), for the strike length strike (infinite: 2-D). This is the cell's term in
+/// every sum below, and the change of the result per unit change of the cell's coverage.
+Attraction cellAttraction(const Section& section, double strike, int row, int column, double x,
+                          double z);
+
+/// The same for the rows firstRow ... lastRow of one column taken as one rectangle.
+Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow,
+                               int lastRow, double x, double z);
+
+/// How the full model is summed; both give the same values to rounding (1e-12 of the largest).
+enum class Summation {
+    automatic,    ///< the cheaper of the two that apply
+    columnRuns,   ///< any stations: each column's runs of full cells as one rectangle each
+    lattice,      ///< stations at one height on x0 + j*dx, j whole: rows correlated by FFT
+};
+
+struct ComputeOptions {
+    Summation summation = Summation::automatic;
+    int threads = 1;          ///< workers; results do not depend on this number
+    bool keepSpectra = true;  ///< the lattice path keeps its kernel spectra for the next call
+};
+
+/// Gravity of the body at the stations: g receives 2 * stations.count doubles, the
+/// stations.count x 2 column-major matrix [gz gx] in mGal. Psi is the rows x columns
+/// column-major grid of finite values. Throws std::bad_alloc when memory runs out, and
+/// std::invalid_argument when options.summation is lattice and the stations are not on
+/// the lattice.
+void sectionGravity(const SectionModel& model, const double* Psi, const Stations& stations,
+                    double* g, const ComputeOptions& options = {});
+
+/// Adds to g (2 * stations.count doubles, as from sectionGravity) the change from the cells
+/// listed in cells[0 .. count-1] (pixel indices, each in [0, rows*columns); a cell listed
+/// more than once counts once) whose coverage goes from that of oldPsi to that of newPsi.
+/// oldPsi and newPsi are whole rows x columns grids; only the listed cells are read, so
+/// list every cell whose coverage changed. Throws std::bad_alloc.
+void sectionGravityUpdate(const SectionModel& model, const int* cells, std::size_t count,
+                          const double* oldPsi, const double* newPsi, const Stations& stations,
+                          double* g, int threads = 1);
+
+/// True when every station has the same z and an x on x0 + j*dx for a whole j (to rounding).
+bool stationsOnLattice(const Section& section, const Stations& stations);
+
+/// Releases the kernel spectra the lattice path keeps between calls.
+void releaseSectionSpectra();
+
+}  // namespace lsgrav::gravity
+
+#endif

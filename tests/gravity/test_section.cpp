@@ -1,0 +1,419 @@
+// The section model in physical units against textbook closed forms, and its summations
+// against each other.
+#include "sectionGravity.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace lsgrav::gravity;
+
+constexpr double G = 6.6743e-11;
+constexpr double mGal = 1e5;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Textbook 2-D rectangle (infinite along strike), station at the origin, x in [x1, x2],
+// z in [z1, z2] (down): g = 2 G rho times the double integral of (x, z)/(x^2 + z^2), whose
+// antiderivatives are x ln r + z atan(x/z) for gz and z ln r + x atan(z/x) for gx.
+// Both references are evaluated in long double: their corner terms grow like r log r while
+// the result falls like 1/r, so in double they would lose the digits being checked.
+using Real = long double;
+
+// Textbook 2-D rectangle (infinite along strike), station at the origin, x in [x1, x2],
+// z in [z1, z2] (down): g = 2 G rho times the double integral of (x, z)/(x^2 + z^2), whose
+// antiderivatives are x ln r + z atan(x/z) for gz and z ln r + x atan(z/x) for gx.
+Attraction textbookRectangle(Real x1, Real x2, Real z1, Real z2, double rho)
+{
+    auto gzTerm = [](Real x, Real z) { return x * std::log(std::hypot(x, z)) + z * std::atan(x / z); };
+    auto gxTerm = [](Real x, Real z) { return z * std::log(std::hypot(x, z)) + x * std::atan(z / x); };
+    Real gz = 0, gx = 0;
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const Real x = i ? x2 : x1, z = k ? z2 : z1, sign = (i == k) ? 1 : -1;
+            gz += sign * gzTerm(x, z);
+            gx += sign * gxTerm(x, z);
+        }
+    return {double(2 * G * rho * mGal * gz), double(2 * G * rho * mGal * gx)};
+}
+
+// Textbook right rectangular prism (Nagy): gz = G rho times the corner sum over x, y, z of
+// -(x ln(y + r) + y ln(x + r) - z atan(x y/(z r))), upper limits +, lower -; gx the same
+// with x and z exchanged. Here y runs over [-L/2, L/2].
+Attraction textbookPrism(Real x1, Real x2, Real z1, Real z2, Real L, double rho)
+{
+    auto term = [](Real x, Real y, Real z) {
+        const Real r = std::sqrt(x * x + y * y + z * z);
+        return -(x * std::log(y + r) + y * std::log(x + r) - z * std::atan(x * y / (z * r)));
+    };
+    Real gz = 0, gx = 0;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k) {
+                const Real x = i ? x2 : x1, y = j ? L / 2 : -L / 2, z = k ? z2 : z1;
+                const Real sign = ((i + j + k) % 2 == 1) ? 1 : -1;  // all upper: +
+                gz += sign * term(x, y, z);
+                gx += sign * term(z, y, x);
+            }
+    return {double(G * rho * mGal * gz), double(G * rho * mGal * gx)};
+}
+
+// An S x 2 station matrix [x z] as the core takes it.
+struct StationList {
+    std::vector<double> x, z;
+    Stations view() const { return {x.data(), z.data(), x.size()}; }
+};
+
+std::vector<double> model(const SectionModel& m, const std::vector<double>& Psi, const StationList& s,
+                          Summation summation = Summation::columnRuns, int threads = 1)
+{
+    std::vector<double> g(2 * s.x.size());
+    ComputeOptions options;
+    options.summation = summation;
+    options.threads = threads;
+    sectionGravity(m, Psi.data(), s.view(), g.data(), options);
+    return g;
+}
+
+double largest(const std::vector<double>& g)
+{
+    double m = 0.0;
+    for (const double v : g)
+        m = std::max(m, std::fabs(v));
+    return m;
+}
+
+double largestDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double m = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        m = std::max(m, std::fabs(a[i] - b[i]));
+    return m;
+}
+
+// A rectangular body of whole cells: rows [r1, r2] and columns [c1, c2] of a 30 x 40 section.
+struct RectangleCase {
+    const char* name;
+    double stationX, stationZ;
+    double strike;
+};
+
+class RectangleBody : public ::testing::TestWithParam<RectangleCase> {};
+
+TEST_P(RectangleBody, CellsSumToTheWholeRectangle)
+{
+    const RectangleCase& p = GetParam();
+    Section section{30, 40, 5.0, 10.0, -200.0, 10.0};
+    const int r1 = 4, r2 = 17, c1 = 9, c2 = 26;
+    const double rho = 350.0;
+    const double x1 = section.x0 + (c1 - 0.5) * section.dx - p.stationX;
+    const double x2 = section.x0 + (c2 + 0.5) * section.dx - p.stationX;
+    const double z1 = section.z0 + (r1 - 0.5) * section.dz - p.stationZ;
+    const double z2 = section.z0 + (r2 + 0.5) * section.dz - p.stationZ;
+    const Attraction reference = std::isinf(p.strike) ? textbookRectangle(x1, x2, z1, z2, rho)
+                                                      : textbookPrism(x1, x2, z1, z2, p.strike, rho);
+    const double scale = std::max(std::fabs(reference.gz), std::fabs(reference.gx));
+
+    Attraction cells;
+    std::vector<double> Psi(static_cast<std::size_t>(section.rows) * section.columns, 1.0);
+    for (int c = c1; c <= c2; ++c)
+        for (int r = r1; r <= r2; ++r) {
+            const Attraction a = cellAttraction(section, p.strike, r, c, p.stationX, p.stationZ);
+            cells.gz += rho * a.gz;
+            cells.gx += rho * a.gx;
+            Psi[r + static_cast<std::size_t>(c) * section.rows] = -1.0;
+        }
+    EXPECT_NEAR(cells.gz, reference.gz, 1e-10 * scale);
+    EXPECT_NEAR(cells.gx, reference.gx, 1e-10 * scale);
+
+    const SectionModel m{section, rho, p.strike, Coverage::binary};
+    const std::vector<double> g = model(m, Psi, {{p.stationX}, {p.stationZ}});
+    EXPECT_NEAR(g[0], reference.gz, 1e-10 * scale);
+    EXPECT_NEAR(g[1], reference.gx, 1e-10 * scale);
+}
+
+// Stations off the rectangle's edge lines (the textbook forms divide by x and z there).
+INSTANTIATE_TEST_SUITE_P(Stations, RectangleBody,
+                         ::testing::Values(RectangleCase{"above", -13.0, -7.0, infinity},
+                                           RectangleCase{"besideAndBelow", 310.0, 260.0, infinity},
+                                           RectangleCase{"inside", 1.0, 101.0, infinity},
+                                           RectangleCase{"farAway", 4.0e4, -3.0e3, infinity},
+                                           RectangleCase{"farAway2p5D", -2.0e4, 5.0e3, 600.0},
+                                           RectangleCase{"above2p5D", -13.0, -7.0, 300.0},
+                                           RectangleCase{"inside2p5D", 1.0, 101.0, 75.0},
+                                           RectangleCase{"shortStrike", 310.0, 260.0, 2.0},
+                                           RectangleCase{"longStrike", 31.0, -60.0, 2.0e5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SectionSigns, BodyBelowAndToTheRightPullsDownAndRight)
+{
+    const Section section{1, 1, 100.0, 10.0, 50.0, 10.0};
+    for (const double strike : {infinity, 40.0}) {
+        const Attraction a = cellAttraction(section, strike, 0, 0, 0.0, 0.0);
+        EXPECT_GT(a.gz, 0.0);
+        EXPECT_GT(a.gx, 0.0);
+        const Attraction above = cellAttraction(section, strike, 0, 0, 100.0, 200.0);
+        EXPECT_LT(above.gz, 0.0);
+        EXPECT_LT(above.gx, 0.0);
+    }
+    // Far away a small square cell is a line mass (2-D) or, short, a point mass; the next
+    // terms of either expansion fall like (size / distance)^4.
+    const Section unit{1, 1, 1000.0, 1.0, 500.0, 1.0};
+    const double x = 500.0, z = 1000.0, r2 = x * x + z * z;
+    const Attraction line = cellAttraction(unit, infinity, 0, 0, 0.0, 0.0);
+    EXPECT_NEAR(line.gz, 2.0 * G * z / r2 * mGal, 1e-9 * line.gz);
+    EXPECT_NEAR(line.gx, 2.0 * G * x / r2 * mGal, 1e-9 * line.gz);
+    const Attraction point = cellAttraction(unit, 1.0, 0, 0, 0.0, 0.0);
+    EXPECT_NEAR(point.gz, G * z / (r2 * std::sqrt(r2)) * mGal, 1e-9 * point.gz);
+    EXPECT_NEAR(point.gx, G * x / (r2 * std::sqrt(r2)) * mGal, 1e-9 * point.gz);
+}
+
+// Area of the disk u^2 + v^2 <= R^2 with u <= a and v <= b, from the integral of the chord.
+double diskCornerArea(double a, double b, double R)
+{
+    auto below = [R](double u) {  // area of the disk left of u
+        const double s = std::sqrt(std::max(0.0, R * R - u * u));
+        return 0.5 * (u * s + R * R * std::asin(u / R)) + 0.25 * M_PI * R * R;
+    };
+    const double u = std::clamp(a, -R, R);
+    if (b >= R)
+        return 2.0 * below(u);
+    if (b <= -R)
+        return 0.0;
+    const double w = std::sqrt(R * R - b * b);  // where the chord's end crosses v = b
+    double area = u > -w ? b * (std::min(u, w) + w) + below(std::min(u, w)) - below(-w) : 0.0;
+    if (b > 0.0)
+        area += 2.0 * below(std::min(u, -w)) + (u > w ? 2.0 * (below(u) - below(w)) : 0.0);
+    return area;
+}
+
+// A disk of radius R centred at (X, D), each cell covered by its exact share of the disk
+// (fractional coverage, Psi = 1/2 - share).
+std::vector<double> diskPsi(const Section& s, double R, double D, double X)
+{
+    std::vector<double> Psi(static_cast<std::size_t>(s.rows) * s.columns);
+    for (int c = 0; c < s.columns; ++c)
+        for (int r = 0; r < s.rows; ++r) {
+            const double u1 = s.x0 + (c - 0.5) * s.dx - X, u2 = u1 + s.dx;
+            const double v1 = s.z0 + (r - 0.5) * s.dz - D, v2 = v1 + s.dz;
+            const double area = diskCornerArea(u2, v2, R) - diskCornerArea(u1, v2, R) -
+                                diskCornerArea(u2, v1, R) + diskCornerArea(u1, v1, R);
+            Psi[r + static_cast<std::size_t>(c) * s.rows] = 0.5 - area / (s.dx * s.dz);
+        }
+    return Psi;
+}
+
+TEST(SectionCylinder, ConvergesToTheLineMassAtSecondOrder)
+{
+    // A buried horizontal cylinder: gz = 2 pi G rho R^2 z / (x^2 + z^2) outside it.
+    const double R = 100.0, D = 300.0, rho = 500.0;
+    StationList stations;
+    for (const double x : {-600.0, -150.0, 0.0, 80.0, 400.0}) {
+        stations.x.push_back(x);
+        stations.z.push_back(0.0);
+    }
+    std::vector<double> errors;
+    for (const int n : {10, 20, 40, 80, 160}) {  // cells across the diameter
+        const double h = 2.0 * R / n;
+        const int cells = n + 8;
+        const Section s{cells, cells, D - (cells - 1) * h / 2, h, -(cells - 1) * h / 2, h};
+        const std::vector<double> g =
+            model({s, rho, infinity, Coverage::fractional}, diskPsi(s, R, D, 0.0), stations);
+        double error = 0.0, peak = 0.0;
+        for (std::size_t k = 0; k < stations.x.size(); ++k) {
+            const double x = stations.x[k], r2 = x * x + D * D;
+            const double gz = 2.0 * M_PI * G * rho * R * R * D / r2 * mGal;
+            const double gx = 2.0 * M_PI * G * rho * R * R * (-x) / r2 * mGal;
+            error = std::max({error, std::fabs(g[k] - gz), std::fabs(g[stations.x.size() + k] - gx)});
+            peak = std::max(peak, gz);
+        }
+        errors.push_back(error / peak);
+    }
+    EXPECT_LT(errors.back(), 1e-6);
+    // Each cell is exact, so what is left is the mass placed evenly in the boundary cells:
+    // halving the cells must at least quarter the error (about 2.5 in the order is seen).
+    for (std::size_t i = 1; i < errors.size(); ++i)
+        EXPECT_GT(std::log2(errors[i - 1] / errors[i]), 2.0) << errors[i - 1] << " to " << errors[i];
+}
+
+// A ragged body over most of a small section, binary or fractional.
+std::vector<double> raggedPsi(const Section& s, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<double> Psi(static_cast<std::size_t>(s.rows) * s.columns);
+    for (int c = 0; c < s.columns; ++c)
+        for (int r = 0; r < s.rows; ++r) {
+            const double a = (r - 0.55 * s.rows) / (0.4 * s.rows + 1.0);
+            const double b = (c - 0.45 * s.columns) / (0.35 * s.columns);
+            Psi[r + static_cast<std::size_t>(c) * s.rows] = 4.0 * (a * a + b * b - 1.0) + 1.5 * unit(random);
+        }
+    return Psi;
+}
+
+TEST(SectionStrike, GrowingStrikeTendsToTheTwoDimensionalModel)
+{
+    const Section s{24, 30, 15.0, 10.0, 0.0, 10.0};
+    const std::vector<double> Psi = raggedPsi(s, 3);
+    const StationList stations{{-50.0, 100.0, 145.0, 400.0}, {0.0, -20.0, 55.0, 10.0}};
+    const std::vector<double> plane = model({s, 300.0, infinity, Coverage::fractional}, Psi, stations);
+    double previous = infinity;
+    for (const double L : {1e3, 1e4, 1e5, 1e6}) {
+        const double difference =
+            largestDifference(model({s, 300.0, L, Coverage::fractional}, Psi, stations), plane) /
+            largest(plane);
+        EXPECT_LT(difference, previous / 50.0) << L;  // falls like 1/L^2
+        previous = difference;
+    }
+    EXPECT_LT(previous, 1e-6);
+    EXPECT_LT(largestDifference(model({s, 300.0, 1e13, Coverage::fractional}, Psi, stations), plane),
+              1e-13 * largest(plane));
+}
+
+TEST(SectionSymmetry, MirroredBodyMirrorsGzAndNegatesGx)
+{
+    const Section s{20, 26, 5.0, 10.0, -125.0, 10.0};  // columns symmetric about x = 0
+    const std::vector<double> Psi = raggedPsi(s, 5);
+    std::vector<double> mirrored(Psi.size());
+    for (int c = 0; c < s.columns; ++c)
+        for (int r = 0; r < s.rows; ++r)
+            mirrored[r + static_cast<std::size_t>(s.columns - 1 - c) * s.rows] =
+                Psi[r + static_cast<std::size_t>(c) * s.rows];
+    const StationList stations{{-300.0, -17.0, 0.0, 42.5, 90.0}, {0.0, 33.0, -5.0, 100.0, 60.0}};
+    StationList flipped = stations;
+    for (double& x : flipped.x)
+        x = -x;
+    for (const double strike : {infinity, 120.0})
+        for (const Coverage coverage : {Coverage::binary, Coverage::fractional}) {
+            const SectionModel m{s, 400.0, strike, coverage};
+            const std::vector<double> g = model(m, Psi, stations), h = model(m, mirrored, flipped);
+            const std::size_t S = stations.x.size();
+            for (std::size_t k = 0; k < S; ++k) {
+                EXPECT_NEAR(h[k], g[k], 1e-12 * largest(g));
+                EXPECT_NEAR(h[S + k], -g[S + k], 1e-12 * largest(g));
+            }
+        }
+}
+
+// Lattice geometries: stations at one height on x0 + j dx, j in [firstJ, firstJ + span).
+struct LatticeCase {
+    const char* name;
+    int rows, columns;
+    double stationZ;
+    int firstJ, span, step;
+    double strike;
+    Coverage coverage;
+};
+
+class SectionLattice : public ::testing::TestWithParam<LatticeCase> {};
+
+TEST_P(SectionLattice, TransformEqualsRunSumsForAnyThreadCount)
+{
+    const LatticeCase& p = GetParam();
+    const Section s{p.rows, p.columns, 2.5, 5.0, 1000.0, 10.0};
+    const std::vector<double> Psi = raggedPsi(s, 11);
+    StationList stations;
+    for (int j = p.firstJ; j < p.firstJ + p.span; j += p.step) {
+        stations.x.push_back(s.x0 + j * s.dx);
+        stations.z.push_back(p.stationZ);
+    }
+    ASSERT_TRUE(stationsOnLattice(s, stations.view()));
+    const SectionModel m{s, 250.0, p.strike, p.coverage};
+    const std::vector<double> runs = model(m, Psi, stations, Summation::columnRuns);
+    ASSERT_GT(largest(runs), 0.0);
+    releaseSectionSpectra();
+    const std::vector<double> first = model(m, Psi, stations, Summation::lattice);
+    EXPECT_LT(largestDifference(first, runs), 1e-12 * largest(runs));
+    for (const int threads : {1, 3, 8}) {
+        EXPECT_EQ(model(m, Psi, stations, Summation::lattice, threads), first) << threads << " threads";
+        EXPECT_EQ(model(m, Psi, stations, Summation::columnRuns, threads), runs) << threads << " threads";
+    }
+    ComputeOptions unkept;
+    unkept.summation = Summation::lattice;
+    unkept.keepSpectra = false;
+    std::vector<double> g(runs.size());
+    sectionGravity(m, Psi.data(), stations.view(), g.data(), unkept);
+    EXPECT_EQ(g, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometries, SectionLattice,
+    ::testing::Values(LatticeCase{"onePerColumn", 40, 64, 0.0, 0, 64, 1, infinity, Coverage::binary},
+                      LatticeCase{"beyondBothEnds", 33, 50, -12.0, -30, 110, 1, infinity,
+                                  Coverage::fractional},
+                      LatticeCase{"sparseAndFarRight", 20, 17, -3.0, 40, 90, 7, infinity, Coverage::binary},
+                      LatticeCase{"insideTheSection", 30, 40, 47.5, 3, 30, 1, infinity, Coverage::fractional},
+                      LatticeCase{"onARowEdge", 30, 40, 50.0, 0, 40, 2, 80.0, Coverage::binary},
+                      LatticeCase{"finiteStrike", 25, 31, -1.0, -5, 45, 1, 150.0, Coverage::fractional},
+                      LatticeCase{"oneRowOneStation", 1, 9, -2.0, 4, 1, 1, infinity, Coverage::binary}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SectionLatticeChoice, StationsOffTheLatticeAreRefusedByTheLatticePath)
+{
+    const Section s{10, 10, 5.0, 10.0, 0.0, 10.0};
+    const StationList between{{5.0, 15.0}, {0.0, 0.0}}, twoHeights{{0.0, 10.0}, {0.0, 1.0}};
+    EXPECT_FALSE(stationsOnLattice(s, between.view()));
+    EXPECT_FALSE(stationsOnLattice(s, twoHeights.view()));
+    const std::vector<double> Psi(100, -1.0);
+    EXPECT_THROW(model({s, 1.0}, Psi, between, Summation::lattice), std::invalid_argument);
+    // Off the lattice the automatic choice is the run sums.
+    EXPECT_EQ(model({s, 1.0}, Psi, between, Summation::automatic), model({s, 1.0}, Psi, between));
+}
+
+TEST(SectionUpdate, ListedChangesMatchTheFullModel)
+{
+    const Section s{30, 36, 5.0, 10.0, 0.0, 10.0};
+    const StationList stations{{-40.0, 0.0, 100.0, 175.0, 360.0, 500.0}, {0.0, 0.0, -10.0, 30.0, 120.0, 0.0}};
+    for (const double strike : {infinity, 200.0})
+        for (const Coverage coverage : {Coverage::binary, Coverage::fractional}) {
+            const SectionModel m{s, 300.0, strike, coverage};
+            std::vector<double> oldPsi = raggedPsi(s, 7), newPsi = oldPsi;
+            std::mt19937 random(9);
+            std::vector<int> cells;
+            for (int i = 0; i < 200; ++i) {
+                const int k = static_cast<int>(random() % newPsi.size());
+                newPsi[k] -= 0.8;
+                cells.push_back(k);
+                cells.push_back(k);  // listed twice: counts once
+            }
+            std::vector<double> g = model(m, oldPsi, stations);
+            sectionGravityUpdate(m, cells.data(), cells.size(), oldPsi.data(), newPsi.data(), stations.view(),
+                                 g.data(), 3);
+            const std::vector<double> full = model(m, newPsi, stations);
+            EXPECT_LT(largestDifference(g, full), 1e-12 * largest(full));
+        }
+}
+
+TEST(SectionEdges, StationsOnEdgesCornersAndCentresAreFiniteAndContinuous)
+{
+    const Section s{6, 6, 5.0, 10.0, 5.0, 10.0};  // cell edges on multiples of 10 m
+    const std::vector<double> Psi(36, -1.0);
+    StationList exact, nudged;
+    for (const double x : {0.0, 5.0, 10.0, 30.0, 35.0, 60.0})
+        for (const double z : {0.0, 5.0, 10.0, 35.0, 60.0}) {
+            exact.x.push_back(x);
+            exact.z.push_back(z);
+            nudged.x.push_back(x + 1e-7);
+            nudged.z.push_back(z - 1e-7);
+        }
+    for (const double strike : {infinity, 25.0}) {
+        const SectionModel m{s, 1000.0, strike};
+        const std::vector<double> g = model(m, Psi, exact), h = model(m, Psi, nudged);
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(g[i])) << i;
+            EXPECT_NEAR(g[i], h[i], 1e-5 * largest(g)) << i;
+        }
+        for (const double x : exact.x)
+            for (const double z : exact.z) {
+                const Attraction a = cellAttraction(s, strike, 0, 0, x, z);
+                EXPECT_TRUE(std::isfinite(a.gz) && std::isfinite(a.gx));
+            }
+    }
+}
+
+}  // namespace
