@@ -210,20 +210,26 @@ function values = columnValues (fields, columns, name, lineNumbers)
   % a datum may be missing (empty or NaN), which gives NaN.
   k = find (strcmp ({columns.name}, name));
   text = strtrim (regexprep (fields(:, k), '^\s*"(.*)"\s*$', '$1'));
-  values = str2double (text);
+  % Only plain decimal numbers: str2double alone would take "1,5" as 15.
+  number = ~cellfun (@isempty, regexp (text, '^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$', 'once'));
   missing = cellfun (@isempty, text) | ~cellfun (@isempty, regexpi (text, '^[+-]?nan$', 'once'));
   isDatum = any (strcmp (name, {'gz', 'gx', 'sigma', 'sigma_gx'}));
-  bad = (isnan (values) & ~missing) | imag (values) ~= 0 | isinf (values) | (missing & ~isDatum);
+  values = nan (size (text));
+  values(number) = str2double (text(number));
+  bad = ~(number | (missing & isDatum)) | isinf (values);
   if (any (bad))
     row = find (bad, 1);
     what = 'a finite number';
     if (isDatum)
       what = 'a finite number, or empty or NaN for a missing datum';
     end
+    if (any (text{row} == ','))
+      what = [what ' (write decimals with a point: 0.5, not 0,5)'];
+    end
     fail ('badValue', 'lsgravReadStations: line %d, column %d (%s): "%s" is not %s', ...
           lineNumbers(row), k, columns(k).label, text{row}, what);
   end
-  values = real (values) * columns(k).scale;
+  values = values * columns(k).scale;
 end
 
 function refuseDuplicates (stations, lineNumbers)

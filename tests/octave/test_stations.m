@@ -64,6 +64,10 @@ function refusalCases (file)
     ['x,z,gz' nl '0,0,-Inf' nl],                  [id 'badValue'],         'line 2, column 3 (gz): "-Inf" is not a finite number, or empty or NaN'
     ['x,z,gz' nl '0,0,1+2i' nl],                  [id 'badValue'],         'line 2, column 3 (gz)'
     ['x,z,gz' nl '0,0,1.2.3' nl],                 [id 'badValue'],         'line 2, column 3 (gz)'
+    % a decimal comma is refused, not read as a thousands separator
+    ['x;z;gz' nl '0;0;0,5' nl],                   [id 'badValue'],         'line 2, column 3 (gz): "0,5" is not a finite number, or empty or NaN for a missing datum (write decimals with a point'
+    ['x,z,gz' nl '0x10,0,1' nl],                  [id 'badValue'],         'line 2, column 1 (x)'
+    ['x,z,gz' nl '--1,0,1' nl],                   [id 'badValue'],         'line 2, column 1 (x)'
     ['x,z,gz,sigma' nl '0,0,1,0' nl],             [id 'badValue'],         'line 2, column 4 (sigma): sigma must be a positive'
     ['x,z,gz,sigma' nl '0,0,1,' nl],              [id 'badValue'],         'line 2, column 4 (sigma)'
     ['x,z,gz,gx,sigma,sigma_gx' nl '0,0,1,1,1,-1' nl], [id 'badValue'],    'line 2, column 6 (sigma_gx)'
