@@ -4,13 +4,17 @@ function build_mex (outdir)
   %   build_mex ()        builds into a folder "mex" beside this file
   %   build_mex (outdir)  builds into outdir (made when missing)
   %
-  %   Builds frontStep, bandRefresh, bandInit, fieldFromLevel and fieldDeltaBand, for
-  %   users without CMake. Needs a C++17 compiler and, for the two gravity modules,
-  %   FFTW3 (Debian: libfftw3-dev). Add outdir to the path to use the modules.
+  %   Builds every module of the toolbox (frontStep, bandRefresh, bandInit,
+  %   fieldFromLevel, fieldDeltaBand, ...) for users without CMake. Needs a C++17
+  %   compiler and FFTW3 (Debian: libfftw3-dev). Add outdir to the path to use the
+  %   modules.
   %
-  %   Each module is mexglue/mexEntry.cpp, compiled with the name of its entry
-  %   function, and the sources of its subsystems; on Linux only mexFunction and
-  %   mexVersion are exported (mexglue/mexExports.map).
+  %   The modules and their sources are read from the folders: each add_mex_module
+  %   call of a CMakeLists.txt is a module, and every .cpp of a top-level folder whose
+  %   CMakeLists.txt builds a library (and of mexglue) is a source. Each module is
+  %   mexglue/mexEntry.cpp, compiled with the name of its entry function, linked with
+  %   those sources; on Linux only mexFunction and mexVersion are exported
+  %   (mexglue/mexExports.map).
 
   root = fileparts (mfilename ('fullpath'));
   if (nargin < 1 || isempty (outdir))
@@ -21,22 +25,10 @@ function build_mex (outdir)
   end
   isOctave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
 
-  in = @(folder, names) fullfile (root, folder, names);
-  engine = [in('narrowband', {'NBcont2D.cpp', 'narrowband2D.cpp', 'nearestCurvePoints.cpp', ...
-                              'velocityExtension.cpp', 'levelSetStep.cpp', 'advanceFront.cpp', 'zeroCrossingPoints.cpp', 'allocationFailure.cpp'}), ...
-            in('narrowband_mex', {'narrowband2Dmex.cpp'})];
-  gravity = in('gravity', {'GravCalc2D.cpp', 'GravCalcFast.cpp', 'gravityArgs.cpp'});
-  levelSetFlags = {['-I' fullfile(root, 'narrowband')], ['-I' fullfile(root, 'narrowband_mex')]};
-  gravityFlags = {['-I' fullfile(root, 'gravity')], '-lfftw3'};
-
-  modules = {
-    % module, entry function, sources, flags
-    'frontStep',      'frontStepEntry',      [engine, in('narrowband_mex', {'frontStep.cpp'})],   levelSetFlags
-    'bandRefresh',    'bandRefreshEntry',    [engine, in('narrowband_mex', {'bandRefresh.cpp'})], levelSetFlags
-    'bandInit',       'bandInitEntry',       [engine, in('narrowband_mex', {'bandInit.cpp'})],    levelSetFlags
-    'fieldFromLevel', 'fieldFromLevelEntry', [gravity, in('gravity', {'fieldFromLevel.cpp'})],    gravityFlags
-    'fieldDeltaBand', 'fieldDeltaBandEntry', [gravity, in('gravity', {'fieldDeltaBand.cpp'})],    gravityFlags
-  };
+  [folders, modules] = toolboxLayout (root);
+  entrySource = fullfile (root, 'mexglue', 'mexEntry.cpp');
+  includes = strcat ('-I', fullfile (root, folders));
+  libraries = {'-lfftw3'};
 
   exportMap = fullfile (root, 'mexglue', 'mexExports.map');
   onLinux = isunix () && ~ismac ();
@@ -49,6 +41,7 @@ function build_mex (outdir)
       ldflags = [ldflags ' -Wl,--version-script=' exportMap];
     end
     setenv ('LDFLAGS', ldflags);
+    hostFlags = {};
   else
     hostFlags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -fvisibility=hidden', 'LDFLAGS=$LDFLAGS -pthread'};
     if (onLinux)
@@ -64,19 +57,87 @@ function build_mex (outdir)
   cleanup = onCleanup (@() leaveScratch (here, scratch));
   cd (scratch);
 
-  glue = fullfile (root, 'mexglue');
+  % Every source is compiled once, into a scratch folder named after its own folder.
+  % Each module links its own entry object and, through an archive where one can be
+  % made, only the objects it needs.
+  objects = {};
+  for i = 1:numel (folders)
+    listing = dir (fullfile (root, folders{i}, '*.cpp'));
+    for source = fullfile (root, folders{i}, {listing.name})
+      if (~strcmp (source{1}, entrySource))
+        objects{end + 1} = compileObject (source{1}, folders{i}, includes, {}, hostFlags, isOctave);
+      end
+    end
+  end
+  archive = makeArchive (objects);
+  mkdir ('entries');
   for i = 1:size (modules, 1)
-    [name, entry, sources, flags] = modules{i, :};
-    common = [{['-I' glue], ['-DLSGRAV_ENTRY=' entry]}, flags, {fullfile(glue, 'mexEntry.cpp')}, sources];
+    [name, entry] = modules{i, :};
     fprintf ('build_mex: %s\n', name);
+    copyfile (entrySource, fullfile ('entries', [name '.cpp']));  % one object name per module
+    entryObject = compileObject (fullfile (pwd (), 'entries', [name '.cpp']), 'entries', includes, ...
+                                 {['-DLSGRAV_ENTRY=' entry]}, hostFlags, isOctave);
     if (isOctave)
-      mex (common{:}, '-o', fullfile (outdir, [name '.mex']));
+      mex (entryObject, archive{:}, libraries{:}, '-o', fullfile (outdir, [name '.mex']));
     else
-      mex (hostFlags{:}, common{:}, '-outdir', outdir, '-output', name);
+      mex (hostFlags{:}, entryObject, archive{:}, libraries{:}, '-outdir', outdir, '-output', name);
     end
   end
   if (isOctave)
     clear restore;
+  end
+end
+
+function [folders, modules] = toolboxLayout (root)
+  % The source folders and the modules, read from the CMake build so that no list is kept
+  % twice: a source folder is a top-level folder whose CMakeLists.txt builds a library
+  % (and mexglue, the common entry of every module); a module is an add_mex_module call,
+  % {name, entry function} per row.
+  folders = {'mexglue'};
+  modules = cell (0, 2);
+  listing = dir (root);
+  for i = 1:numel (listing)
+    cmakeFile = fullfile (root, listing(i).name, 'CMakeLists.txt');
+    if (~listing(i).isdir || listing(i).name(1) == '.' || ~exist (cmakeFile, 'file'))
+      continue;
+    end
+    text = fileread (cmakeFile);
+    if (~isempty (regexp (text, '^\s*add_(host_)?library\s*\(', 'lineanchors', 'once')))
+      folders{end + 1} = listing(i).name;
+    end
+    calls = regexp (text, '^\s*add_mex_module\s*\(\s*(\w+)\s+ENTRY\s+(\w+)', 'tokens', 'lineanchors');
+    modules = [modules; vertcat(calls{:})];
+  end
+  folders = unique (folders);
+end
+
+function object = compileObject (source, folder, includes, defines, hostFlags, isOctave)
+  % The object file of one source, in the given folder of the current (scratch) folder.
+  [~, name] = fileparts (source);
+  folder = fullfile (pwd (), folder);
+  if (~exist (folder, 'dir'))
+    mkdir (folder);
+  end
+  object = fullfile (folder, [name '.o']);
+  if (isOctave)
+    mex ('-c', includes{:}, defines{:}, source, '-o', object);
+  else
+    mex (hostFlags{:}, '-c', includes{:}, defines{:}, source, '-outdir', folder);
+    if (~exist (object, 'file'))
+      object = fullfile (folder, [name '.obj']);  % Windows
+    end
+  end
+end
+
+function archive = makeArchive (objects)
+  % {an archive of the objects} where ar is at hand, else the objects themselves.
+  archive = fullfile (pwd (), 'liblsgrav.a');
+  quoted = sprintf (' "%s"', objects{:});
+  [status, ~] = system (sprintf ('ar rcs "%s"%s', archive, quoted));
+  if (status == 0)
+    archive = {archive};
+  else
+    archive = objects;
   end
 end
 

@@ -22,7 +22,8 @@ function result = lsgravDemo (varargin)
   %     'bw', 'alpha', 'dt'  band width, curvature weight, first step [3, 0.5, 1]
   %     'resync'           steps between full recomputations of the data [5]
   %
-  %   result holds the figures printed at the end:
+  %   result (an lsgravDemoResult, read like a struct; shown, it prints a short
+  %   summary) holds the figures printed at the end:
   %     misfitReduction    first misfit / last misfit
   %     areaError          |recovered area - true area| / true area (the area times
   %                        the contrast is the anomalous mass)
@@ -30,7 +31,8 @@ function result = lsgravDemo (varargin)
   %                        true one (where along the line the mass is)
   %     iou                intersection over union of the recovered and true bodies
   %     seconds            run time of the inversion loop
-  %   and the history: misfit and area per iteration, the last band structure.
+  %     iterations         accepted steps
+  %   and history (misfit and area per iteration) and band (the last band structure).
   %
   %   Gravity fixes the mass and where along the line it lies far better than its
   %   depth and shape: the overlap (iou) is shown, not promised.
@@ -88,9 +90,10 @@ function result = lsgravDemo (varargin)
   computed = fieldFromLevel (band.Psi, rhos, gridinfo);
   seconds = toc ();
 
-  result = scoreResult (band.Psi, model.truePsi, history, misfitOf (computed), seconds);
-  result.history = history;
-  result.band = band;
+  scores = scoreResult (band.Psi, model.truePsi, history, misfitOf (computed), seconds);
+  scores.history = history;
+  scores.band = band;
+  result = lsgravDemoResult (scores);
   printSummary (opts, result, model, gridSize);
   if (opts.draw)
     drawDemo (opts.figure, model, snapshots, band.Psi, observed, computed, history);

@@ -28,8 +28,12 @@
 %   and returns [].
 %
 %   Example:
-%     s = bandRefresh(s);      % s from bandInit or frontStep
-%     s.dt = 0.5;              % needed again before frontStep
+%     [c, r] = meshgrid(0:99, 0:59);
+%     s = bandInit(hypot(r - 30, c - 50) - 10, 3, 0.1, 0.5);   % a disk of radius 10
+%     s.Psi = s.Psi - 2;                  % move the front out by 2 pixels yourself
+%     s = bandRefresh(s);                 % the band around the new front, no dt
+%     s.dt = 0.5;                         % needed again before frontStep
 %     s.curvePts = zeroLevelSet(s.Psi);
+%     s = frontStep(s, ones(size(s.curvePts, 1), 1));
 %
 %   See also frontStep, bandInit, zeroLevelSet.

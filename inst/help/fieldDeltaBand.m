@@ -25,8 +25,13 @@
 %   threads can be lowered with the environment variable LSGRAV_NUM_THREADS.
 %
 %   Example:
+%     M = 60; N = 100; h = 10;                         % 10 m cells
+%     gridinfo = [h/2, h/2 + (M-1)*h, h/2, h/2 + (N-1)*h, 0, 0, h/2, h/2 + (N-1)*h];
+%     [c, r] = meshgrid(0:N-1, 0:M-1);
+%     s = bandInit(hypot(r - 30, c - 50) - 10, 3, 0.1, 0.5);   % a disk 300 m deep
 %     g = fieldFromLevel(s.Psi, [0 300], gridinfo);
-%     s = frontStep(s, speed);
+%     s = frontStep(s, ones(size(s.curvePts, 1), 1));         % the body grows
 %     g = fieldDeltaBand(g, s.changedInd, s.Psi, [0 300], gridinfo);
+%     max(abs(g - fieldFromLevel(s.Psi, [0 300], gridinfo)))   % rounding only
 %
 %   See also fieldFromLevel, frontStep.
