@@ -24,7 +24,7 @@ mkdir -p "$pkg/src/help" "$pkg/inst"
 folders=$(cd "$root" && grep -lE '^\s*add_(host_)?library\s*\(' */CMakeLists.txt | xargs -n1 dirname)
 for dir in $(printf '%s\n' mexglue $folders | sort -u); do
   mkdir -p "$pkg/src/$dir"
-  cp "$root/$dir"/*.h "$root/$dir"/*.cpp "$pkg/src/$dir/"
+  find "$root/$dir" -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \) -exec cp -t "$pkg/src/$dir/" {} +
 done
 cp "$root/mexglue/mexExports.map" "$pkg/src/mexglue/"
 # "name entry" per module
