@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
-#include "InversionError.h"
+#include "argumentChecks.h"
 #include "advanceFront.h"
 #include "zeroCrossingPoints.h"
 
@@ -24,7 +25,7 @@ constexpr double insideValue = -0.5;
 
 void require(bool condition, const char* reason, const std::string& text)
 {
-    if (!condition) throw InversionError(reason, text);
+    if (!condition) throw arguments::ArgumentError(arguments::ErrorKind::value, reason, text);
 }
 
 std::string sizeText(long rows, long columns)

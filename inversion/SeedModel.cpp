@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "GravCalcFast.h"
-#include "InversionError.h"
+#include "argumentChecks.h"
 #include "gravityKernel.h"
 #include "parallelFor.h"
 
@@ -15,13 +15,13 @@ SeedModel::SeedModel(int rows, int columns, const double* gridinfo, double contr
     : gridSz_{rows, columns, columns}, rhos_{0.0, contrast}
 {
     if (rows < 2 || columns < 2)
-        throw InversionError("badStartPsi", "startPsi must have at least 2 rows and 2 columns");
+        throw arguments::ArgumentError(arguments::ErrorKind::value, "badStartPsi", "startPsi must have at least 2 rows and 2 columns");
     std::copy(gridinfo, gridinfo + 8, gridinfo_);
     rowStep_ = (gridinfo[1] - gridinfo[0]) / (rows - 1);
     columnStep_ = (gridinfo[3] - gridinfo[2]) / (columns - 1);
     if (!std::isfinite(rowStep_) || !std::isfinite(columnStep_) || rowStep_ == 0.0 ||
         columnStep_ == 0.0)
-        throw InversionError("badSection",
+        throw arguments::ArgumentError(arguments::ErrorKind::value, "badSection",
                              "gridinfo must give finite, non-zero row and column spacings");
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Inversion.h"
-#include "InversionError.h"
+#include "argumentChecks.h"
 #include "SeedModel.h"
 #include "moduleEntries.h"
 #include "narrowband2Dmex.h"
@@ -46,7 +46,7 @@ struct PendingError {
 
 void refuse(const char* reason, const std::string& text)
 {
-    throw InversionError(reason, text);
+    throw arguments::ArgumentError(arguments::ErrorKind::value, reason, text);
 }
 
 MatrixView realMatrix(const mxArray* a, const char* reason, const char* what)
@@ -265,7 +265,7 @@ void lsgravInvertSessionEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxA
     try {
         dispatch(nrhs, plhs, prhs);
         return;
-    } catch (const InversionError& error) {
+    } catch (const arguments::ArgumentError& error) {
         pending.set(error.reason(), error.what());
     } catch (const std::bad_alloc&) {
         pending.set("outOfMemory", "out of memory; try a smaller section");
