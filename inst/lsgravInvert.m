@@ -51,8 +51,8 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %
   %   The loop stops, and result.stopReason says why, when
   %     'target'         chi^2 <= targetChi2;
-  %     'noProgress'     no step down to dt/256 lowers chi^2, or chi^2 fell by less
-  %                      than 0.1% over the last 10 accepted steps;
+  %     'noProgress'     every step down to dt/256 raises chi^2, or chi^2 fell by
+  %                      less than 0.1% over the last 10 accepted steps;
   %     'maxIterations'  maxIterations steps were accepted;
   %     'bodyVanished'   no cell is covered any more, or the front left the section;
   %     'interrupted'    Ctrl-C. The iterations run in chunks of about 0.25 s, so

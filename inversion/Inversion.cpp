@@ -274,7 +274,7 @@ bool Inversion::step()
         trialData_ = data_;
         model_->addCells(changedCells_, coverageChange_, current_.Psi, trialData_.data());
         trialChi2 = chi2Of(trialData_);
-        if (trialChi2 < chi2Now_) break;
+        if (trialChi2 <= chi2Now_) break;  // only a step that raises chi2 is retried
         copyBand(previous_, current_);  // undo the trial
         clearTouched();
         if (dt <= dtSmallest_) {

@@ -11,6 +11,34 @@
 
 namespace lsgrav::inversion {
 
+namespace {
+
+// One point's sum over the stations: sum of kernel * (wz * X + wx * H), with H the offset of
+// the point from each station. Eight fixed lanes let the loop vectorise while the order of
+// the sum stays the same; a wider vector unit gets its own clone of the loop.
+__attribute__((target_clones("avx2", "default")))
+double stationSum(double X, double offset, double columnStep, const double* weights, int S)
+{
+    constexpr int lanes = 8;
+    double partial[lanes] = {};
+    int s = 0;
+    for (; s + lanes <= S; s += lanes) {
+        for (int l = 0; l < lanes; ++l) {
+            const double H = offset - (s + l) * columnStep;
+            partial[l] += gravity::kernel(X, H) * (weights[s + l] * X + weights[S + s + l] * H);
+        }
+    }
+    for (; s < S; ++s) {
+        const double H = offset - s * columnStep;
+        partial[0] += gravity::kernel(X, H) * (weights[s] * X + weights[S + s] * H);
+    }
+    double sum = 0.0;
+    for (double p : partial) sum += p;
+    return sum;
+}
+
+}  // namespace
+
 SeedModel::SeedModel(int rows, int columns, const double* gridinfo, double contrast)
     : gridSz_{rows, columns, columns}, rhos_{0.0, contrast}
 {
@@ -59,12 +87,7 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {
             const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;
             const double offset = gridinfo_[2] + pointColumns[j] * columnStep_ - gridinfo_[6];
-            double sum = 0.0;
-            for (int s = 0; s < S; ++s) {
-                const double H = offset - s * columnStep_;
-                const double K = gravity::kernel(X, H);
-                sum += K * (weights[s] * X + weights[S + s] * H);
-            }
+            const double sum = stationSum(X, offset, columnStep_, weights, S);
             out[j] = scale * sum;
         }
     });

@@ -49,13 +49,13 @@ function out = moduleLoop (observed, gridinfo, contrast, start, sigma, opts)
       band.dt = dt;
       trial = frontStep (band, speed);
       trialG = fieldDeltaBand (g, trial.changedInd, trial.Psi, rhos, gridinfo);
-      if (chi2Of (trialG) < out.chi2(end) || dt <= opts.dt / 256)
+      if (chi2Of (trialG) <= out.chi2(end) || dt <= opts.dt / 256)
         break;
       end
       dt = dt / 2;
     end
-    if (chi2Of (trialG) >= out.chi2(end))
-      out.stopReason = 'noProgress';           % no step lowers chi^2
+    if (chi2Of (trialG) > out.chi2(end))
+      out.stopReason = 'noProgress';           % every step raises chi^2
       break;
     end
     out.dt(end + 1) = dt;

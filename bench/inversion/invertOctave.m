@@ -1,0 +1,20 @@
+% invertOctave.m - time per iteration of the compiled inversion loop (lsgravInvert) beside
+% the same loop written in Octave on the modules with the demo's speed function (the peer
+% below: misfitSpeed, frontStep, fieldDeltaBand, step control, zeroLevelSet), both on the
+% seed model, measured in one run on the demo's section at 1000 x 2000 (and smaller sizes).
+%
+% Run from the repository root with the built modules on the path:
+%   octave-cli --norc --quiet --no-history \
+%     --eval "addpath([pwd '/build/mex'], [pwd '/inst']); run('bench/inversion/invertOctave.m')" </dev/null
+addpath (fileparts (mfilename ('fullpath')));
+iterations = 10;
+printf ('%-11s %14s %14s %8s\n', 'grid', 'Octave loop', 'lsgravInvert', 'ratio');
+for size = [250 500; 500 1000; 1000 2000]'
+  [observed, gridinfo, start, contrast] = benchCase (size(1), size(2));
+  sigma = 1e-4 * max (abs (observed(:)));      % far from the target: every step is taken
+  peer = peerLoop (observed, gridinfo, contrast, start, iterations);
+  r = lsgravInvert (observed, [], gridinfo, contrast, start, 'sigma', sigma, 'model', 'seed', ...
+                    'maxIterations', iterations);
+  compiled = r.seconds / r.iterations;
+  printf ('%4d x %-4d %11.1f ms %11.2f ms %7.0fx\n', size, 1e3 * peer, 1e3 * compiled, peer / compiled);
+end
