@@ -10,7 +10,9 @@
 %             rounded): the band has layers 0..bw around the front.
 %   alpha     curvature weight of frontStep, >= 0 (0: no smoothing).
 %   dt        step of frontStep, >= 0: the largest change of Psi per step is 2*dt
-%             pixels.
+%             pixels. The front stays inside the band, so it moves at most about
+%             bw + 1 pixels per step whatever dt is (measured with bw 3: 2.0 pixels
+%             at dt 1, 2.96 at dt 2, 3.68 at dt 100; see help frontStep).
 %   curvePts  optional K x 2 real double, the zero-level-set points [row col] in
 %             0-based pixel coordinates, as zeroLevelSet(Psi) returns them. Without
 %             it, the zero crossings of the band's Psi along the grid edges between

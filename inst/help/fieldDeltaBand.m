@@ -21,8 +21,12 @@
 %   rhoInside - rhoOutside. With rhoOutside = 0 (rhos = [0 contrast]) the chain
 %   fieldFromLevel, fieldDeltaBand, fieldDeltaBand, ... equals fieldFromLevel of
 %   the latest grid up to rounding; resynchronise with fieldFromLevel now and then.
-%   Units, layout and signs of gcalc are those of fieldFromLevel. The number of
-%   threads can be lowered with the environment variable LSGRAV_NUM_THREADS.
+%   Units, layout and signs of gcalc are those of fieldFromLevel. A listed pixel
+%   whose centre coincides with a station (X = 0 and H = 0) makes that station NaN,
+%   since the kernel is singular there: keep the stations off the pixel centres, for
+%   example with the cell centres at (r + 1/2)*dr below a station line at 0 (see
+%   help fieldFromLevel). The number of threads can be lowered with the environment
+%   variable LSGRAV_NUM_THREADS, as for fieldFromLevel.
 %
 %   Example:
 %     M = 60; N = 100; h = 10;                         % 10 m cells

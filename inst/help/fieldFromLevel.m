@@ -22,7 +22,9 @@
 %               (X_j^2 + E_i^2)^(-3/2) with X_j the row-axis distance of row j and
 %               E_i = (gridinfo(3) - gridinfo(7)) - i*dc; CN must cover the largest
 %               station-pixel distance in column spacings plus one. Build it once
-%               per geometry; nothing checks its size.
+%               per geometry. Its size is checked: a table without M rows or with
+%               too few columns is refused (lsgrav:fieldFromLevel:badCacheRinv3),
+%               and the message gives the size needed.
 %   gcalc       N x 2 double, one row per station (station k above column k):
 %               gcalc(:,1) = F * sum(rho * X ./ r.^3)   (along the row axis: the
 %                            vertical attraction when rows run downward in depth
@@ -32,8 +34,16 @@
 %               F = 6.67e-11 / (dr*dc), dr and dc the row and column spacings.
 %               A body of positive contrast below the stations gives gcalc(:,1) > 0.
 %
-%   The number of threads can be lowered with the environment variable
-%   LSGRAV_NUM_THREADS (for example 1 in a parallel outer loop).
+%   A station at the centre of an inside pixel (X = 0 and H = 0) gets NaN in both
+%   columns of gcalc, since the kernel is singular there; the other stations are not
+%   affected. Keep the stations off the pixel centres, for example with the cell
+%   centres at (r + 1/2)*dr below a station line at 0: gridinfo(1) = dr/2 and
+%   gridinfo(5) = 0, as in the example.
+%
+%   The modules use all cores. The environment variable LSGRAV_NUM_THREADS, a whole
+%   number >= 1, lowers the number of threads (for example 1 in a parallel outer
+%   loop). Any other value (0, abc) is ignored with a warning, once per value, and
+%   all cores are used.
 %
 %   Example:
 %     M = 100; N = 200; h = 10;                        % 10 m cells

@@ -19,6 +19,17 @@
 %   line, and s is chosen so that the largest change of any band pixel is exactly
 %   2*dt (pixel units). The band is then rebuilt around the new zero level set.
 %
+%   The front cannot leave the band in one step: whatever dt is, it moves at most
+%   about bw + 1 pixels. Measured mean move of the front in one step, in pixels
+%   (unit speed, alpha 0):
+%                               dt:  0.5     1     2     4    10   100
+%     straight front, bw 1          0.85  1.13  1.36  1.51  1.62  1.69
+%     straight front, bw 3          1.00  2.00  2.96  3.29  3.52  3.68
+%     straight front, bw 8          1.00  2.00  4.00  7.73  8.29  8.66
+%     disk of radius 30, bw 3       0.71  1.43  2.47  2.78  3.07  3.33
+%   So a step moves the front by 2*dt only while 2*dt stays below about bw; a larger
+%   dt gives a step clipped by the band.
+%
 %   Sign conventions: Psi is negative inside the body and positive outside. A
 %   positive speed lowers Psi and so grows the body; a negative speed shrinks it.
 %   The curvature term (alpha >= 0) smooths the front. Only the relative sizes of
@@ -50,8 +61,12 @@
 %   zeroLevelSet(NBstruct.Psi) before the next step.
 %
 %   When prevNBstruct lacks a field or holds a bad value, frontStep prints "Problem
-%   with input structure.  Exception: " and the reason on standard output, waits
-%   for one character on standard input and returns []; test isstruct(NBstruct).
+%   with input structure.  Exception: " and the reason on standard output and
+%   returns []; test isstruct(NBstruct). Before it returns, it pauses: it prints
+%   "Enter character and press enter to continue: " and reads one character from
+%   the standard input of the Octave or MATLAB process, so in a terminal session
+%   the call waits until you press Enter. When standard input is closed or at its
+%   end (a batch run such as octave-cli ... </dev/null), it returns at once.
 %
 %   Example:
 %     [c, r] = meshgrid(0:99, 0:59);
