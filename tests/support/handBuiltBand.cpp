@@ -34,7 +34,8 @@ HandBuiltBand::HandBuiltBand(int M, int N, const std::vector<BandLayer>& layers)
     }
 }
 
-HandBuiltBand::HandBuiltBand(int M, int N, const std::vector<double>& psi, const std::vector<BandLayer>& layers)
+HandBuiltBand::HandBuiltBand(int M, int N, const std::vector<double>& psi,
+                             const std::vector<BandLayer>& layers)
     : HandBuiltBand(M, N, layers)
 {
     band.setPsi(psi.data());

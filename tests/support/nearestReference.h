@@ -10,7 +10,8 @@
 
 // Every point for every layer-0 pixel, strictly smaller wins, nothing at 1e9 or beyond,
 // the number carried over from the previous position (0 before any choice).
-inline std::vector<int> exhaustiveNearest(const NBcont& band) {
+inline std::vector<int> exhaustiveNearest(const NBcont& band)
+{
     std::vector<int> chosen;
     const int M = band.imgSz[0];
     int best = 0;
