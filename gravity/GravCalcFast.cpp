@@ -1,14 +1,13 @@
 // GravCalcFast.cpp - full-grid gravity by FFT correlation of rows, and the threaded band update.
 // A pixel at column c and a station k meet only through the row and d = c - k, so a row's
 // contribution to all stations is its inside mask correlated with one kernel row in d.
-// Products of the row spectra are summed per worker and transformed back once.
+// Products of the row spectra are summed per fixed chunk of rows, the chunks added in one order
+// whatever the thread count, and transformed back once.
 #include "GravCalcFast.h"
 
 #include "GravCalc2D.h"
 #include "gravityKernel.h"
-#include "parallelFor.h"
-
-#include <fftw3.h>
+#include "fftwResources.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,24 +15,32 @@
 #include <cstddef>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <new>
 
 namespace {
 
-using lsgrav::detail::parallelFor;
+using lsgrav::fftw::addProduct;
+using lsgrav::fftw::RealPlans;
+using lsgrav::fftw::spectrumSize;
+using FftwBuffer = lsgrav::fftw::Buffer<double>;
+using lsgrav::gravity::Threads;
 using lsgrav::gravity::gravitationalConstant;
 using lsgrav::gravity::isInside;
 using lsgrav::gravity::kernel;
 
-// Rows handed to a worker at a time: a block reads whole cache lines of each Psi column.
+// Rows handed to a thread at a time: a block reads whole cache lines of each Psi column.
 const int rowsPerBlock = 8;
-// Work each further thread must bring: starting and joining one takes some tens of
-// microseconds, so a thread is added per about ten times that (measured on 16 cores).
-// Units: rows times length * log2(length) for the correlation (about 2 ns each on one
-// core), kernel evaluations for the band update (about 3 ns each).
-const double correlationWorkPerThread = 5.0e5;
-const double bandWorkPerThread = 1.0e5;
-// Stations handed to a worker at a time in the band update: at most so many that the
+// Chunks of blocks with partial sums of their own, at most: a number fixed by the grid, so
+// that the partial sums are added in one order for every thread count.
+const std::size_t largestChunkCount = 64;
+// Work each further thread must bring: waking a pool thread takes some microseconds, so a
+// thread is added per about ten times that (measured on 15 shared cores). Units: rows times
+// length * log2(length) for the correlation (about 2 ns each on one core), kernel
+// evaluations for the band update (about 1.6 ns each).
+const double correlationWorkPerThread = 1.0e5;
+const double bandWorkPerThread = 2.0e4;
+// Stations handed to a thread at a time in the band update: at most so many that the
 // chunk's sums stay in L1, at least so many that the vector loop runs long.
 const int largestStationChunk = 512;
 const int smallestStationChunk = 64;
@@ -56,80 +63,13 @@ struct Geometry {
     }
 };
 
-// Memory from fftw_malloc, aligned for its vector code; released on scope exit.
-template <class T>
-class FftwBuffer {
-public:
-    explicit FftwBuffer(std::size_t count)
-        : data_(static_cast<T*>(fftw_malloc(sizeof(T) * std::max<std::size_t>(count, 1)))),
-          count_(count)
-    {
-        if (!data_)
-            throw std::bad_alloc();
-    }
-    ~FftwBuffer() { fftw_free(data_); }
-    FftwBuffer(FftwBuffer&& other) noexcept : data_(other.data_), count_(other.count_)
-    {
-        other.data_ = nullptr;
-        other.count_ = 0;
-    }
-    FftwBuffer(const FftwBuffer&) = delete;
-    FftwBuffer& operator=(const FftwBuffer&) = delete;
-    FftwBuffer& operator=(FftwBuffer&&) = delete;
-
-    T* data() const { return data_; }
-    std::size_t size() const { return count_; }
-    T& operator[](std::size_t i) const { return data_[i]; }
-    void clear() const { std::fill(data_, data_ + count_, T()); }
-
-private:
-    T* data_;
-    std::size_t count_;
-};
-
-// Spectra are kept as interleaved (real, imaginary) doubles.
-inline fftw_complex* asFftw(double* spectrum)
-{
-    return reinterpret_cast<fftw_complex*>(spectrum);
-}
-
-// One plan, destroyed on scope exit. Plans are made and destroyed on the calling thread
-// only (the planner is not thread-safe); executing them on any thread is.
-class FftwPlan {
-public:
-    explicit FftwPlan(fftw_plan plan) : plan_(plan)
-    {
-        if (!plan_)
-            throw std::bad_alloc();
-    }
-    ~FftwPlan() { fftw_destroy_plan(plan_); }
-    FftwPlan(const FftwPlan&) = delete;
-    FftwPlan& operator=(const FftwPlan&) = delete;
-    fftw_plan get() const { return plan_; }
-
-private:
-    fftw_plan plan_;
-};
-
-// The smallest even length >= minimum whose prime factors are at most 7: FFTW's fast sizes.
-int transformLength(long long minimum)
-{
-    for (long long length = std::max(2LL, minimum + (minimum & 1));; length += 2) {
-        long long rest = length;
-        for (const int prime : {2, 3, 5, 7})
-            while (rest % prime == 0)
-                rest /= prime;
-        if (rest == 1)
-            return static_cast<int>(length);
-    }
-}
-
-int workersFor(double work, double workPerThread, std::size_t items, int maxThreads)
+// Threads worth waking for this much work, at most one per item and within the budget.
+Threads threadsFor(double work, double workPerThread, std::size_t items, Threads budget)
 {
     const double wanted = std::max(1.0, std::floor(work / workPerThread));
     const double limit = static_cast<double>(std::min<std::size_t>(
-        items, static_cast<std::size_t>(std::max(maxThreads, 1))));
-    return static_cast<int>(std::max(1.0, std::min(wanted, limit)));
+        items, static_cast<std::size_t>(std::max(budget.count, 1))));
+    return {static_cast<int>(std::max(1.0, std::min(wanted, limit))), *budget.pool};
 }
 
 // Columns that share the offset l(c) - c between their cache column and their index; the
@@ -181,24 +121,7 @@ ColumnGroups cacheColumnGroups(const Geometry& grid, const double* gridinfo)
     return result;
 }
 
-// Doubles of the spectrum of a real transform of this length.
-inline std::size_t spectrumSize(int length)
-{
-    return 2 * (static_cast<std::size_t>(length) / 2 + 1);
-}
-
-// sum += a * b for spectra, multiplied out by hand: the values are finite, so the
-// infinity rules of std::complex's product are not needed, and the loop vectorises.
-void addProduct(const double* __restrict a, const double* __restrict b, double* __restrict sum,
-                std::size_t size)
-{
-    for (std::size_t j = 0; j < size; j += 2) {
-        sum[j] += a[j] * b[j] - a[j + 1] * b[j + 1];
-        sum[j + 1] += a[j] * b[j + 1] + a[j + 1] * b[j];
-    }
-}
-
-// One worker's buffers. A kernel row is stored in convolution order: the value for column c
+// One thread's buffers. A kernel row is stored in convolution order: the value for column c
 // and station k sits at (k - c) mod length, so the correlation is a plain circular product.
 struct RowWorkspace {
     RowWorkspace(int length, const Geometry& grid)
@@ -208,21 +131,13 @@ struct RowWorkspace {
           maskSpectrum(spectrumSize(length)),
           firstSpectrum(spectrumSize(length)),
           secondSpectrum(spectrumSize(length)),
-          firstSum(spectrumSize(length)),
-          secondSum(spectrumSize(length)),
-          directFirst(grid.stations, 0.0),
-          directSecond(grid.stations, 0.0),
           blockGroups(static_cast<std::size_t>(rowsPerBlock) * grid.columns)
     {
         mask.clear();
-        firstSum.clear();
-        secondSum.clear();
     }
 
-    FftwBuffer<double> mask, first, second;
-    FftwBuffer<double> maskSpectrum, firstSpectrum, secondSpectrum;
-    FftwBuffer<double> firstSum, secondSum;  // products summed over this worker's rows
-    std::vector<double> directFirst, directSecond;  // rows added without the transform
+    FftwBuffer mask, first, second;
+    FftwBuffer maskSpectrum, firstSpectrum, secondSpectrum;
     std::vector<int> blockGroups;  // column group of each pixel of the block, -1 outside
 };
 
@@ -235,10 +150,46 @@ std::vector<RowWorkspace> makeWorkspaces(int wanted, int length, const Geometry&
     try {
         while (static_cast<int>(workspaces.size()) < wanted)
             workspaces.emplace_back(length, grid);
-    } catch (const std::bad_alloc&) {  // fewer workers
+    } catch (const std::bad_alloc&) {  // fewer threads
     }
     return workspaces;
 }
+
+// The sums of one chunk of rows: spectrum products of the transformed rows and station
+// sums of the rows added directly, laid out as [first spectrum, second spectrum,
+// first direct, second direct] in one row of a table with one row per chunk.
+struct ChunkSums {
+    ChunkSums(std::size_t chunkCount, int length, int stations)
+        : spectrum(spectrumSize(length)),
+          stations(static_cast<std::size_t>(stations)),
+          stride(2 * spectrum + 2 * this->stations),
+          values(chunkCount * stride, 0.0)
+    {
+    }
+    double* firstSpectrum(std::size_t chunk) { return values.data() + chunk * stride; }
+    double* secondSpectrum(std::size_t chunk) { return firstSpectrum(chunk) + spectrum; }
+    double* firstDirect(std::size_t chunk) { return firstSpectrum(chunk) + 2 * spectrum; }
+    double* secondDirect(std::size_t chunk) { return firstDirect(chunk) + this->stations; }
+
+    // Row 0 becomes the sum of all rows, added in chunk order whatever the thread count.
+    void reduce(Threads threads)
+    {
+        const std::size_t chunkCount = values.size() / stride;
+        const std::size_t slice = 2048;
+        const std::size_t sliceCount = (stride + slice - 1) / slice;
+        threads.pool->run(sliceCount, threads.count, [&](int, std::size_t index) noexcept {
+            const std::size_t begin = index * slice, end = std::min(stride, begin + slice);
+            for (std::size_t chunk = 1; chunk < chunkCount; ++chunk) {
+                const double* part = values.data() + chunk * stride;
+                for (std::size_t j = begin; j < end; ++j)
+                    values[j] += part[j];
+            }
+        });
+    }
+
+    std::size_t spectrum, stations, stride;
+    std::vector<double> values;
+};
 
 // Adds mask (x) kernel row to the station sums term by term: only inside columns meet the
 // kernel, so a non-finite kernel value reaches exactly the stations the direct sum gives it to.
@@ -265,7 +216,7 @@ void correlateDirectly(const RowWorkspace& w, int length, const ColumnGroup& gro
 template <class KernelAt>
 void correlateRows(const Geometry& grid, const double* Psi, const double* gridinfo,
                    const ColumnGroups& columns, const KernelAt& kernelAt, double rho,
-                   int maxThreads, double* gcalc)
+                   Threads budget, double* gcalc)
 {
     const int M = grid.rows, N = grid.columns, S = grid.stations;
     const double factor = grid.normalisation;
@@ -274,7 +225,7 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
             gcalc[i] *= factor;
         return;
     }
-    const int length = transformLength(static_cast<long long>(N) + S - 1);
+    const int length = static_cast<int>(lsgrav::fftw::transformLength(static_cast<long long>(N) + S - 1));
     const bool transformed = columns.groups.size() <= largestTransformedGroupCount;
 
     // Row coordinates advance by one spacing per row, as in the reference sums.
@@ -284,17 +235,19 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
         rowX[r] = X;
     const double firstOffset = gridinfo[2] - gridinfo[6];  // H of column 0 and station 0
 
+    // Rows go in blocks to a thread and in fixed chunks of blocks to one set of partial sums.
     const std::size_t blockCount = (static_cast<std::size_t>(M) + rowsPerBlock - 1) / rowsPerBlock;
+    const std::size_t blocksPerChunk = (blockCount + largestChunkCount - 1) / largestChunkCount;
+    const std::size_t chunkCount = (blockCount + blocksPerChunk - 1) / blocksPerChunk;
     const double work = static_cast<double>(M) * length * std::log2(static_cast<double>(length)) *
                         static_cast<double>(columns.groups.size());
-    std::vector<RowWorkspace> workspaces =
-        makeWorkspaces(workersFor(work, correlationWorkPerThread, blockCount, maxThreads), length, grid);
+    std::vector<RowWorkspace> workspaces = makeWorkspaces(
+        threadsFor(work, correlationWorkPerThread, chunkCount, budget).count, length, grid);
+    const Threads threads{static_cast<int>(workspaces.size()), *budget.pool};
+    ChunkSums sums(chunkCount, length, S);
 
     RowWorkspace& w0 = workspaces[0];
-    const FftwPlan forward(fftw_plan_dft_r2c_1d(length, w0.mask.data(), asFftw(w0.maskSpectrum.data()),
-                                                FFTW_ESTIMATE));
-    const FftwPlan backward(fftw_plan_dft_c2r_1d(length, asFftw(w0.firstSum.data()), w0.first.data(),
-                                                 FFTW_ESTIMATE));
+    const std::shared_ptr<const RealPlans> transforms = RealPlans::of(length);
 
     // Fills the kernel row of the group's columns on row r.
     auto fillKernelRow = [&](RowWorkspace& w, const ColumnGroup& group, int r) noexcept {
@@ -324,8 +277,7 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
             fill(length - high, length - std::max(1, low) + 1, length);
     };
 
-    auto processBlock = [&](int worker, std::size_t block) noexcept {
-        RowWorkspace& w = workspaces[worker];
+    auto processBlock = [&](RowWorkspace& w, std::size_t chunk, std::size_t block) noexcept {
         const int firstRow = static_cast<int>(block) * rowsPerBlock;
         const int blockRows = std::min(rowsPerBlock, M - firstRow);
         for (int c = 0; c < N; ++c) {
@@ -353,44 +305,43 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
                     continue;
                 fillKernelRow(w, group, firstRow + b);
                 if (transformed) {
-                    fftw_execute_dft_r2c(forward.get(), w.first.data(), asFftw(w.firstSpectrum.data()));
-                    fftw_execute_dft_r2c(forward.get(), w.second.data(), asFftw(w.secondSpectrum.data()));
+                    transforms->forward(w.first.data(), w.firstSpectrum.data());
+                    transforms->forward(w.second.data(), w.secondSpectrum.data());
                 }
                 // A non-finite kernel value (a station on a pixel) would spread over every
                 // station through the transform. It makes the sum of the row, the spectrum's
                 // first element, non-finite: nothing in a transform turns it finite again.
                 if (!transformed || !std::isfinite(w.firstSpectrum[0]) ||
                     !std::isfinite(w.secondSpectrum[0])) {
-                    correlateDirectly(w, length, group, S, w.directFirst.data(), w.directSecond.data());
+                    correlateDirectly(w, length, group, S, sums.firstDirect(chunk), sums.secondDirect(chunk));
                     continue;
                 }
-                fftw_execute_dft_r2c(forward.get(), w.mask.data(), asFftw(w.maskSpectrum.data()));
-                addProduct(w.maskSpectrum.data(), w.firstSpectrum.data(), w.firstSum.data(), w.firstSum.size());
-                addProduct(w.maskSpectrum.data(), w.secondSpectrum.data(), w.secondSum.data(), w.secondSum.size());
+                transforms->forward(w.mask.data(), w.maskSpectrum.data());
+                addProduct(w.maskSpectrum.data(), w.firstSpectrum.data(), sums.firstSpectrum(chunk),
+                           sums.spectrum);
+                addProduct(w.maskSpectrum.data(), w.secondSpectrum.data(), sums.secondSpectrum(chunk),
+                           sums.spectrum);
             }
         }
     };
-    const int workers = static_cast<int>(workspaces.size());
-    parallelFor(blockCount, workers, processBlock);
+    threads.pool->run(chunkCount, threads.count, [&](int slot, std::size_t chunk) noexcept {
+        const std::size_t end = std::min(blockCount, (chunk + 1) * blocksPerChunk);
+        for (std::size_t block = chunk * blocksPerChunk; block < end; ++block)
+            processBlock(workspaces[slot], chunk, block);
+    });
+    sums.reduce(threads);
 
-    for (int worker = 1; worker < workers; ++worker) {
-        const RowWorkspace& w = workspaces[worker];
-        for (std::size_t j = 0; j < w0.firstSum.size(); ++j) {
-            w0.firstSum[j] += w.firstSum[j];
-            w0.secondSum[j] += w.secondSum[j];
-        }
-        for (int k = 0; k < S; ++k) {
-            w0.directFirst[k] += w.directFirst[k];
-            w0.directSecond[k] += w.directSecond[k];
-        }
-    }
-    // Inverse transforms are unnormalised. c2r overwrites its input, which is no longer needed.
-    fftw_execute_dft_c2r(backward.get(), asFftw(w0.firstSum.data()), w0.first.data());
-    fftw_execute_dft_c2r(backward.get(), asFftw(w0.secondSum.data()), w0.second.data());
+    // Inverse transforms are unnormalised and overwrite their input.
+    std::copy(sums.firstSpectrum(0), sums.firstSpectrum(0) + sums.spectrum, w0.firstSpectrum.data());
+    std::copy(sums.secondSpectrum(0), sums.secondSpectrum(0) + sums.spectrum, w0.secondSpectrum.data());
+    transforms->backward(w0.firstSpectrum.data(), w0.first.data());
+    transforms->backward(w0.secondSpectrum.data(), w0.second.data());
     const double inverseLength = 1.0 / length;
+    const double* directFirst = sums.firstDirect(0);
+    const double* directSecond = sums.secondDirect(0);
     for (int k = 0; k < S; ++k) {
-        gcalc[k] = (gcalc[k] + rho * (w0.first[k] * inverseLength + w0.directFirst[k])) * factor;
-        gcalc[S + k] = (gcalc[S + k] + rho * (w0.second[k] * inverseLength + w0.directSecond[k])) * factor;
+        gcalc[k] = (gcalc[k] + rho * (w0.first[k] * inverseLength + directFirst[k])) * factor;
+        gcalc[S + k] = (gcalc[S + k] + rho * (w0.second[k] * inverseLength + directSecond[k])) * factor;
     }
 }
 
@@ -411,25 +362,25 @@ void addPixelToStations(double* __restrict first, double* __restrict second, int
 }  // namespace
 
 int GravCalcFast2D::GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
-                                   const double* gridinfo, double* gcalc, int maxThreads)
+                                   const double* gridinfo, double* gcalc, Threads threads)
 {
     const Geometry grid(gridSz, gridinfo);
     auto direct = [](const ColumnGroup&, int, double X, double H, int) { return kernel(X, H); };
     correlateRows(grid, Psi, gridinfo, allColumns(std::max(grid.columns, 0)), direct, rhos[1],
-                  maxThreads, gcalc);
+                  threads, gcalc);
     return 0;
 }
 
 int GravCalcFast2D::GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
                                    const double* gridinfo, const double* cacheRinv3, double* gcalc,
-                                   int maxThreads)
+                                   Threads threads)
 {
     const Geometry grid(gridSz, gridinfo);
     const std::size_t M = static_cast<std::size_t>(std::max(grid.rows, 0));
     auto cached = [cacheRinv3, M](const ColumnGroup& group, int r, double, double, int d) {
         return cacheRinv3[r + M * static_cast<std::size_t>(std::llabs(d + group.offset))];
     };
-    correlateRows(grid, Psi, gridinfo, cacheColumnGroups(grid, gridinfo), cached, rhos[1], maxThreads,
+    correlateRows(grid, Psi, gridinfo, cacheColumnGroups(grid, gridinfo), cached, rhos[1], threads,
                   gcalc);
     return 0;
 }
@@ -438,7 +389,7 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
                                               const std::vector<int>& changedList,
                                               const int* gridSz, const double* Psi,
                                               const double* rhos, const double* gridinfo,
-                                              double* gcalc, int maxThreads)
+                                              double* gcalc, Threads budget)
 {
     const Geometry grid(gridSz, gridinfo);
     const int M = grid.rows, S = std::max(grid.stations, 0);
@@ -460,15 +411,15 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
         pixelWeight[p] = densityChange * grid.normalisation;
     }
 
-    // Stations are split over the workers, each station's terms kept in list order.
-    const double work = static_cast<double>(pixelCount) * S;
-    const int workers = workersFor(work, bandWorkPerThread,
-                                   (S + smallestStationChunk - 1) / smallestStationChunk, maxThreads);
-    const int chunk = std::clamp((S + workers - 1) / workers, smallestStationChunk, largestStationChunk);
+    // Stations go in chunks to the threads, each station's terms added in list order; the
+    // chunks are fixed by S alone, about 32 of them.
+    const int chunk = std::clamp((S + 31) / 32, smallestStationChunk, largestStationChunk);
     const std::size_t chunkCount = (static_cast<std::size_t>(S) + chunk - 1) / chunk;
+    const Threads threads = threadsFor(static_cast<double>(pixelCount) * S, bandWorkPerThread, chunkCount,
+                                       budget);
     double* first = gcalc;
     double* second = gcalc + S;
-    parallelFor(chunkCount, workers, [&](int, std::size_t index) noexcept {
+    threads.pool->run(chunkCount, threads.count, [&](int, std::size_t index) noexcept {
         const int begin = static_cast<int>(index) * chunk;
         const int count = std::min(S - begin, chunk);
         // Sums kept apart from gcalc while the pixels are added: chunks that share a cache
@@ -487,15 +438,5 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
 
 int GravCalcFast2D::threadLimit()
 {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const char* text = std::getenv("LSGRAV_NUM_THREADS");
-    if (!text || !*text)
-        return cores;
-    long long value = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return cores;  // not a whole number: ignored
-        value = std::min<long long>(value * 10 + (*p - '0'), INT_MAX);
-    }
-    return value >= 1 ? static_cast<int>(std::min<long long>(value, cores)) : cores;
+    return lsgrav::gravity::threadLimit();
 }

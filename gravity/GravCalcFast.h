@@ -5,22 +5,26 @@
 #ifndef LSGRAV_GRAVCALCFAST_H
 #define LSGRAV_GRAVCALCFAST_H
 
+#include "threadPool.h"
+
 #include <vector>
 
 class GravCalcFast2D {
 public:
     /// Same result as the direct GravCalc2D::GravCalc_LS; gcalc must hold 2*S zeros.
     static int GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
-                              const double* gridinfo, double* gcalc, int maxThreads);
+                              const double* gridinfo, double* gcalc, lsgrav::gravity::Threads threads);
     /// Same result as the cached GravCalc2D::GravCalc_LS, reading the same cache entries.
     static int GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
                               const double* gridinfo, const double* cacheRinv3, double* gcalc,
-                              int maxThreads);
+                              lsgrav::gravity::Threads threads);
     /// Same result as GravCalc2D::updateGravCalc_NB, stations split over threads when large.
+    /// Every routine here gives the same bits for any thread count.
     static int updateGravCalc_NBparallel(const double* prevValues,
                                          const std::vector<int>& changedList, const int* gridSz,
                                          const double* Psi, const double* rhos,
-                                         const double* gridinfo, double* gcalc, int maxThreads);
+                                         const double* gridinfo, double* gcalc,
+                                         lsgrav::gravity::Threads threads);
     /// Threads a module may use: the cores, lowered by LSGRAV_NUM_THREADS when set (>= 1).
     static int threadLimit();
 };

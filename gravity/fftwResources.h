@@ -1,5 +1,5 @@
-// fftwResources.h - FFTW memory and plans owned by scope, and the transform sizes the
-// FFT paths use.
+// fftwResources.h - FFTW memory owned by scope, plans shared by every thread and call, and
+// the transform sizes and spectrum arithmetic the FFT paths use.
 #ifndef LSGRAV_FFTWRESOURCES_H
 #define LSGRAV_FFTWRESOURCES_H
 
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <new>
 
 namespace lsgrav::fftw {
@@ -48,22 +50,38 @@ inline fftw_complex* asComplex(double* spectrum)
     return reinterpret_cast<fftw_complex*>(spectrum);
 }
 
-/// One plan, destroyed on scope exit. Plans are made and destroyed on the calling thread
-/// only (the planner is not thread-safe); executing them on any thread is.
-class Plan {
+/// The forward (real to spectrum) and backward (spectrum to real, unnormalised) transforms
+/// of one length, for arrays from Buffer (the plans expect its alignment). Running them from
+/// several threads at once is safe; making and destroying plans is serialised here, as
+/// FFTW's planner requires, so that host threads may call any FFT path at the same time.
+class RealPlans {
 public:
-    explicit Plan(fftw_plan plan) : plan_(plan)
+    /// The plans of this length, shared with every other caller; throws std::bad_alloc when
+    /// FFTW cannot make them.
+    static std::shared_ptr<const RealPlans> of(long long length);
+
+    ~RealPlans();
+    RealPlans(const RealPlans&) = delete;
+    RealPlans& operator=(const RealPlans&) = delete;
+
+    void forward(double* real, double* spectrum) const
     {
-        if (!plan_)
-            throw std::bad_alloc();
+        fftw_execute_dft_r2c(forward_, real, asComplex(spectrum));
     }
-    ~Plan() { fftw_destroy_plan(plan_); }
-    Plan(const Plan&) = delete;
-    Plan& operator=(const Plan&) = delete;
-    fftw_plan get() const { return plan_; }
+    /// Overwrites the spectrum.
+    void backward(double* spectrum, double* real) const
+    {
+        fftw_execute_dft_c2r(backward_, asComplex(spectrum), real);
+    }
 
 private:
-    fftw_plan plan_;
+    RealPlans(fftw_plan forward, fftw_plan backward, std::recursive_mutex* planner)
+        : forward_(forward), backward_(backward), planner_(planner)
+    {
+    }
+
+    fftw_plan forward_, backward_;
+    std::recursive_mutex* planner_;
 };
 
 /// The smallest even length >= minimum whose prime factors are at most 7: FFTW's fast sizes.

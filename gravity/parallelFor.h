@@ -1,46 +1,24 @@
-// parallelFor.h - share the items of one call over a few std::threads started for it.
-// No thread outlives the call; a thread that cannot be started costs time, never a result.
+// parallelFor.h - share the items of one call over the module's thread pool.
+// Items are claimed as threads come free; results that depend on the item only (never on
+// the thread or the thread count) make every thread count give the same bits.
 #ifndef LSGRAV_PARALLELFOR_H
 #define LSGRAV_PARALLELFOR_H
 
-#include <algorithm>
+#include "threadPool.h"
+
 #include <cstddef>
-#include <thread>
-#include <type_traits>
-#include <vector>
+#include <utility>
 
 namespace lsgrav::detail {
 
-/// Calls work(worker, item) once for every item in [0, itemCount); worker w gets the items
-/// w, w + workerCount, w + 2 * workerCount, ... in that order, so each worker's partial
-/// results depend on the worker count only, never on timing. Worker 0 runs on the calling
-/// thread, the others on threads started here and joined before return; the share of a
-/// thread that cannot be started is run on the calling thread after its own.
+/// Calls work(slot, item) once for every item in [0, itemCount) on at most workerCount
+/// threads of the shared pool, the calling thread included; slot < workerCount names the
+/// scratch space of the thread that runs the item. workerCount <= 1 is the serial mode:
+/// every item in order on the calling thread.
 template <class Work>
 void parallelFor(std::size_t itemCount, int workerCount, Work&& work)
 {
-    static_assert(std::is_nothrow_invocable_v<Work&, int, std::size_t>,
-                  "work runs on threads and must not throw");
-    const std::size_t stride = static_cast<std::size_t>(std::max(workerCount, 1));
-    auto share = [&](int worker) noexcept {
-        for (std::size_t item = worker; item < itemCount; item += stride)
-            work(worker, item);
-    };
-    std::vector<std::thread> threads;
-    int firstUnstarted = static_cast<int>(stride);
-    for (int worker = 1; worker < static_cast<int>(stride); ++worker) {
-        try {
-            threads.emplace_back(share, worker);
-        } catch (...) {  // no thread or no memory for its handle
-            firstUnstarted = worker;
-            break;
-        }
-    }
-    share(0);
-    for (int worker = firstUnstarted; worker < static_cast<int>(stride); ++worker)
-        share(worker);
-    for (std::thread& thread : threads)
-        thread.join();
+    gravity::ThreadPool::shared().run(itemCount, workerCount, std::forward<Work>(work));
 }
 
 }  // namespace lsgrav::detail

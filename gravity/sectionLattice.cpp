@@ -18,9 +18,7 @@
 namespace lsgrav::gravity {
 namespace {
 
-using fftw::asComplex;
 using fftw::Buffer;
-using fftw::Plan;
 
 // Kernel spectra kept between calls, at most this many bytes (one 1024 x 1024 geometry with
 // 1024 stations takes 34 MB, a 2048 x 2048 one 134 MB).
@@ -122,17 +120,8 @@ struct Workspace {
     Buffer<double> gzRow, gxRow, mask, maskSpectrum, gzSpectrum, gxSpectrum;
 };
 
-// The plans, made on the calling thread for buffers of the workspace's layout.
-struct Plans {
-    explicit Plans(Workspace& w)
-        : forward(fftw_plan_dft_r2c_1d(static_cast<int>(w.mask.size()), w.mask.data(),
-                                       asComplex(w.maskSpectrum.data()), FFTW_ESTIMATE)),
-          backward(fftw_plan_dft_c2r_1d(static_cast<int>(w.mask.size()), asComplex(w.gzSpectrum.data()),
-                                        w.gzRow.data(), FFTW_ESTIMATE))
-    {
-    }
-    Plan forward, backward;
-};
+// The plans of the transform length, shared with every other call.
+using Plans = fftw::RealPlans;
 
 // Row r's kernel rows in convolution order (index m mod length holds the cell at column
 // offset c - j = -m - firstIndex), transformed into gzSpectrum and gxSpectrum.
@@ -151,8 +140,8 @@ void kernelRowSpectra(const LatticeGeometry& geometry, const Plans& plans, int r
         w.gzRow[i] = scale * detail::sectionIntegral(x1, x2, z1, z2, geometry.halfStrike);
         w.gxRow[i] = scale * detail::sectionIntegral(z1, z2, x1, x2, geometry.halfStrike);
     }
-    fftw_execute_dft_r2c(plans.forward.get(), w.gzRow.data(), asComplex(gzSpectrum));
-    fftw_execute_dft_r2c(plans.forward.get(), w.gxRow.data(), asComplex(gxSpectrum));
+    plans.forward(w.gzRow.data(), gzSpectrum);
+    plans.forward(w.gxRow.data(), gxSpectrum);
 }
 
 int workersFor(double work, std::size_t items, int threads)
@@ -245,7 +234,8 @@ void latticeGravity(const SectionModel& model, const double* Psi, const Stations
     const std::size_t groups = std::min<std::size_t>(rowGroupCount, static_cast<std::size_t>(M));
     std::vector<Workspace> workspaces = makeWorkspaces(
         geometry, workersFor(M * transformWork(geometry), groups, options.threads));
-    const Plans plans(workspaces[0]);
+    const std::shared_ptr<const Plans> sharedPlans = Plans::of(geometry.length);
+    const Plans& plans = *sharedPlans;
     const std::shared_ptr<const KernelSpectra> spectra =
         keptSpectra(geometry, plans, workspaces, options.keepSpectra);
 
@@ -268,7 +258,7 @@ void latticeGravity(const SectionModel& model, const double* Psi, const Stations
             }
             if (empty)
                 continue;
-            fftw_execute_dft_r2c(plans.forward.get(), w.mask.data(), asComplex(w.maskSpectrum.data()));
+            plans.forward(w.mask.data(), w.maskSpectrum.data());
             const double* gzKernel = w.gzSpectrum.data();
             const double* gxKernel = w.gxSpectrum.data();
             if (spectra) {
@@ -288,8 +278,8 @@ void latticeGravity(const SectionModel& model, const double* Psi, const Stations
 
     // The inverse transform is unnormalised; c2r overwrites its input, no longer needed.
     Workspace& w = workspaces[0];
-    fftw_execute_dft_c2r(plans.backward.get(), asComplex(sums.data()), w.gzRow.data());
-    fftw_execute_dft_c2r(plans.backward.get(), asComplex(sums.data() + stride), w.gxRow.data());
+    plans.backward(sums.data(), w.gzRow.data());
+    plans.backward(sums.data() + stride, w.gxRow.data());
     const double factor = model.contrast / static_cast<double>(geometry.length);
     const std::size_t S = stations.count;
     for (std::size_t s = 0; s < S; ++s) {

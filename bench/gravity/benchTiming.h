@@ -30,6 +30,16 @@ inline int repeatsFor(double seconds)
     return std::clamp(static_cast<int>(1.0 / std::max(seconds, 1e-6)), 1, 50);
 }
 
+/// The thread counts of a scaling table: 1, 2, 4, 8 and all of `cores`, those up to cores.
+inline std::vector<int> threadCounts(int cores)
+{
+    std::vector<int> counts;
+    for (int count : {1, 2, 4, 8, cores})
+        if (count <= cores && (counts.empty() || count > counts.back()))
+            counts.push_back(count);
+    return counts;
+}
+
 /// An M x N level set (column-major) whose inside is an ellipse over about half the grid.
 inline std::vector<double> ellipseBody(int M, int N)
 {

@@ -1,5 +1,6 @@
 // bench_fieldFromLevel.cpp - the FFT full-grid gravity against the reference sums, side by side.
-// Prints three tables: the 1024^2 comparison, a size scaling table and the cached form.
+// Prints four tables: the 1024^2 comparison, a size scaling table, the speed-up against the
+// thread count and the cached form.
 // Where a direct sum would run for minutes it is timed on a subset of the stations (its
 // cost is the same for every station) and scaled up; the table marks those rows.
 #include "GravCalc2D.h"
@@ -101,6 +102,20 @@ void scaling(int cores)
     }
 }
 
+void threadScaling(int cores)
+{
+    std::printf("\nSpeed-up against threads, body over half the grid, S = N\n");
+    std::printf("| threads | 1024^2 [ms] | speed-up | 2048^2 [ms] | speed-up |\n|---:|---:|---:|---:|---:|\n");
+    const Grid small(1024, 1024), large(2048, 2048);
+    const double smallSingle = fastSeconds(small, 1), largeSingle = fastSeconds(large, 1);
+    for (int threads : bench::threadCounts(cores)) {
+        const double s = threads == 1 ? smallSingle : fastSeconds(small, threads);
+        const double l = threads == 1 ? largeSingle : fastSeconds(large, threads);
+        std::printf("| %d | %.2f | %.2fx | %.2f | %.2fx |\n", threads, 1e3 * s, smallSingle / s, 1e3 * l,
+                    largeSingle / l);
+    }
+}
+
 void cachedForm(int cores)
 {
     std::printf("\nCached form against the cached reference, S = N\n");
@@ -126,6 +141,7 @@ int main()
     std::printf("GravCalc_LSfft against the reference sums (best of repeated runs; threads: %d)\n", cores);
     comparisonAt1024(cores);
     scaling(cores);
+    threadScaling(cores);
     cachedForm(cores);
     return 0;
 }

@@ -197,8 +197,8 @@ TEST(FastFullGrid, EmptyAndOutsideGridsGiveZeros)
     }
 }
 
-// Each worker sums a fixed share of the rows, so a thread count gives one result; different
-// counts agree to rounding. The grid is large enough for a dozen workers.
+// Rows are summed in chunks fixed by the grid and the chunks added in one order, so every
+// thread count gives the same bits. The grid is large enough for a dozen threads.
 TEST(FastFullGrid, ThreadCountsAgree)
 {
     const Geometry g{"", 1024, 300, 300, 1.0, 1.0, 0.5, 2.0, 0.0, 2.5e3};
@@ -220,12 +220,15 @@ TEST(FastFullGrid, ThreadCountsAgree)
     const FullGridResults one = fullGrid(g, Psi, 1);
     expectAgreement(one.directReference, one.directFast);
     expectAgreement(one.cachedReference, one.cachedFast);
-    for (int threads : {2, 16}) {
+    for (int threads : {2, 3, 7, 16}) {
         SCOPED_TRACE(threads);
         const std::vector<double> direct = fast(threads, nullptr);
+        const std::vector<double> cached = fast(threads, cache.data());
         expectAgreement(one.directFast, direct);
-        expectAgreement(one.cachedFast, fast(threads, cache.data()));
+        expectAgreement(one.cachedFast, cached);
         EXPECT_EQ(direct, fast(threads, nullptr));
+        EXPECT_EQ(direct, one.directFast);
+        EXPECT_EQ(cached, one.cachedFast);
     }
 }
 
@@ -269,7 +272,7 @@ TEST(FastBandUpdate, AgreesWithReferenceForAnyThreadCount)
                                                       single.data(), 1);
             expectAgreement(reference, single);
             // Each station sums its terms in list order on one thread: identical results.
-            for (int threads : {2, 16}) {
+            for (int threads : {2, 3, 7, 16}) {
                 std::vector<double> many(2 * g.S);
                 GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), list, gridSz.data(),
                                                           Psi.data(), rhos, gridinfo.data(),
