@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <vector>
 
-
-int main() {
+int main()
+{
     const int size[2] = {128, 128};
     const int bw = 3;
     const std::vector<double> psi = testsupport::centredDiskLevelSet(size[0], size[1], 30.0);

@@ -26,8 +26,8 @@
 
 namespace {
 
-const char* const fieldNames[] = {"bw",         "alpha",    "dt",  "headLocs", "indices", "velExtInd", "pertExt",
-                                  "changedInd", "curvePts", "Psi", "locNB"};
+const char* const fieldNames[] = {"bw",      "alpha",      "dt",       "headLocs", "indices", "velExtInd",
+                                  "pertExt", "changedInd", "curvePts", "Psi",      "locNB"};
 constexpr int fieldCount = 11;
 
 // Set when an input value so large that the step's arithmetic may overflow was made:
@@ -42,9 +42,12 @@ bool hugeValueMade = false;
 
 double boundaryDouble(FuzzedDataProvider& in)
 {
+    // clang-format off
     const double values[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.49, 2.5, 1e-300, 1e300, -1e300,
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN(), 3e9, -3e9, 1e18};
+    // clang-format on
     if (!in.ConsumeBool()) return in.ConsumeFloatingPointInRange(-64.0, 64.0);
     const double value = in.PickValueInArray(values);
     hugeValueMade = hugeValueMade || !(std::fabs(value) < 1e100);
@@ -53,8 +56,10 @@ double boundaryDouble(FuzzedDataProvider& in)
 
 int boundaryInt(FuzzedDataProvider& in, int size)
 {
+    // clang-format off
     const int values[] = {-1, 0, 1, size - 1, size, size + 1, -2, std::numeric_limits<int>::max(),
                           std::numeric_limits<int>::min()};
+    // clang-format on
     if (in.ConsumeBool()) return in.PickValueInArray(values);
     return in.ConsumeIntegralInRange(-2, size + 2);
 }
@@ -89,7 +94,8 @@ mxArray* validBand(FuzzedDataProvider& in, NBstructForm form)
     const int bw = in.ConsumeIntegralInRange(0, 5);
     std::vector<double> psi(static_cast<std::size_t>(M) * N);
     if (in.ConsumeBool()) {
-        const double r0 = in.ConsumeFloatingPointInRange(-2.0, M + 1.0), c0 = in.ConsumeFloatingPointInRange(-2.0, N + 1.0);
+        const double r0 = in.ConsumeFloatingPointInRange(-2.0, M + 1.0),
+                     c0 = in.ConsumeFloatingPointInRange(-2.0, N + 1.0);
         const double radius = in.ConsumeFloatingPointInRange(0.0, 10.0);
         psi = testsupport::diskLevelSet(M, N, r0, c0, radius);
     } else {
@@ -114,7 +120,8 @@ void mutate(FuzzedDataProvider& in, mxArray* s)
         const mxArray* psi = mxGetField(s, 0, "Psi");
         const int pixels = psi ? static_cast<int>(mxGetNumberOfElements(psi)) : 0;
         if (mxIsInt32(value)) static_cast<int32_t*>(mxGetData(value))[at] = boundaryInt(in, pixels);
-        if (mxIsDouble(value) && !mxIsComplex(value) && !mxIsSparse(value)) mxGetPr(value)[at] = boundaryDouble(in);
+        if (mxIsDouble(value) && !mxIsComplex(value) && !mxIsSparse(value))
+            mxGetPr(value)[at] = boundaryDouble(in);
         break;
     }
 }
@@ -130,7 +137,9 @@ mxArray* perturbationFor(FuzzedDataProvider& in, const mxArray* s)
         const mwSize count = K + in.ConsumeIntegralInRange<mwSize>(in.ConsumeBool() ? -1 : 0, 2);
         mxArray* p = mxCreateDoubleMatrix(count < 0 ? 0 : count, 1, mxREAL);
         for (std::size_t j = 0; j < mxGetNumberOfElements(p); ++j)
-            mxGetPr(p)[j] = in.ConsumeProbability<double>() < 0.05 ? boundaryDouble(in) : in.ConsumeFloatingPointInRange(-3.0, 3.0);
+            mxGetPr(p)[j] = in.ConsumeProbability<double>() < 0.05
+                                ? boundaryDouble(in)
+                                : in.ConsumeFloatingPointInRange(-3.0, 3.0);
         return p;
     }
     }
@@ -143,7 +152,8 @@ mxArray* call(bool step, const mxArray* band, const mxArray* perturbation)
     std::vector<const mxArray*> inputs = {band};
     if (step) inputs.push_back(perturbation);
     mxArray* result = testsupport::callEntry(step ? frontStepEntry : bandRefreshEntry, inputs,
-                                             testsupport::StandardOutput::passedThrough).result;
+                                             testsupport::StandardOutput::passedThrough)
+                          .result;
     standin::failMallocAfter(0);  // an allocation failure is meant for the entry alone
     if (result && mxIsStruct(result)) {
         try {
@@ -162,7 +172,8 @@ mxArray* call(bool step, const mxArray* band, const mxArray* perturbation)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The entries print on standard output and frontStep pauses on standard input.
-    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "r", stdin)) fail("cannot silence stdio");
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "r", stdin))
+        fail("cannot silence stdio");
     return 0;
 }
 

@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double diskRadius = 100.0;
 constexpr int bandWidth = 4;
 
-double secondsSince(Clock::time_point start) {
+double secondsSince(Clock::time_point start)
+{
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -32,7 +33,8 @@ struct GridRun {
 
 }  // namespace
 
-int main() {
+int main()
+{
     const int sizes[] = {256, 512, 1024, 2048, 4096};
     const int initRepetitions = 3;
     const int rounds = 7;

@@ -15,14 +15,15 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point from) {
+double seconds(std::chrono::steady_clock::time_point from)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-
 }  // namespace
 
-int main() {
+int main()
+{
     const int size[2] = {2048, 2048};
     const double centreRow = 1023.3, centreCol = 1024.6, radius = 700.0;
     const std::vector<double> psi = testsupport::diskLevelSet(size[0], size[1], centreRow, centreCol, radius);

@@ -19,26 +19,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
-
-std::unique_ptr<NBcont> diskBand(int gridSize, double radius, int bw) {
+std::unique_ptr<NBcont> diskBand(int gridSize, double radius, int bw)
+{
     const int size[2] = {gridSize, gridSize};
     const double centre = gridSize / 2.0 - 0.3;  // off the pixel lattice
-    const std::vector<double> psi = testsupport::diskLevelSet(gridSize, gridSize, centre, centre + 0.2, radius);
+    const std::vector<double> psi =
+        testsupport::diskLevelSet(gridSize, gridSize, centre, centre + 0.2, radius);
     auto band = std::make_unique<NBcont>(bw, size);
     band->initNB(psi.data());
     return band;
 }
 
 // Speeds that vary along the curve, so that the step is not a uniform offset.
-std::vector<double> curveSpeeds(const NBcont& band) {
+std::vector<double> curveSpeeds(const NBcont& band)
+{
     std::vector<double> speed(band.curveCol.size());
     for (size_t j = 0; j < speed.size(); ++j) speed[j] = 1.0 + 0.5 * std::sin(0.01 * band.curveCol[j]);
     return speed;
 }
 
-void wholeStepTable() {
+void wholeStepTable()
+{
     const int gridSize = 2048, bw = 4;
     const double radius = 700.0;
     auto band = diskBand(gridSize, radius, bw);
@@ -66,7 +72,8 @@ void wholeStepTable() {
     }
 }
 
-void updatePsiPerPixelTable() {
+void updatePsiPerPixelTable()
+{
     const int bw = 4;
     const double radius = 100.0;
     std::printf("\nupdatePsi per band pixel, disk radius %.0f, bw %d\n", radius, bw);
@@ -88,13 +95,15 @@ void updatePsiPerPixelTable() {
         }
         const double perPixel = best / bandPixels * 1e9;
         if (gridSize == 256) first = perPixel;
-        std::printf("%6d %10d %12.3f %16.2f %10.2f\n", gridSize, bandPixels, best * 1e3, perPixel, perPixel / first);
+        std::printf("%6d %10d %12.3f %16.2f %10.2f\n", gridSize, bandPixels, best * 1e3, perPixel,
+                    perPixel / first);
     }
 }
 
 }  // namespace
 
-int main() {
+int main()
+{
     wholeStepTable();
     updatePsiPerPixelTable();
     return 0;

@@ -109,19 +109,22 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_.push_back({run.benchmark_name(), run.GetAdjustedRealTime()});
+            if (run.run_type == Run::RT_Iteration)
+                times_.push_back({run.benchmark_name(), run.GetAdjustedRealTime()});
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         if (times_.size() < 2) return;
         char line[200];
-        std::snprintf(line, sizeof line, "\n2048^2 disk r=700, bw %d | time (ms) | / memcpy | / memcpy into fresh blocks\n",
+        std::snprintf(line, sizeof line,
+                      "\n2048^2 disk r=700, bw %d | time (ms) | / memcpy | / memcpy into fresh blocks\n",
                       bandWidth);
         GetOutputStream() << line;
         for (const auto& [name, time] : times_) {
-            std::snprintf(line, sizeof line, "%-24s | %9.2f | %8.2f | %8.2f\n", name.substr(0, name.find('/')).c_str(), time,
-                          time / times_[0].second, time / times_[1].second);
+            std::snprintf(line, sizeof line, "%-24s | %9.2f | %8.2f | %8.2f\n",
+                          name.substr(0, name.find('/')).c_str(), time, time / times_[0].second,
+                          time / times_[1].second);
             GetOutputStream() << line;
         }
     }

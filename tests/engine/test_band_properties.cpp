@@ -18,10 +18,14 @@ namespace {
 
 using Rng = std::mt19937;
 
-double uniform(Rng& rng, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+double uniform(Rng& rng, double lo, double hi)
+{
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+}
 
 // A random body on an M x N grid: a union of disks, or a smooth field of a few waves.
-std::vector<double> randomBody(Rng& rng, int M, int N) {
+std::vector<double> randomBody(Rng& rng, int M, int N)
+{
     std::vector<double> psi(M * N);
     const bool disks = rng() % 2 == 0;
     const int parts = 1 + static_cast<int>(rng() % 4);
@@ -32,8 +36,11 @@ std::vector<double> randomBody(Rng& rng, int M, int N) {
             double v = disks ? 1e300 : uniform(rng, -0.01, 0.01);
             for (int i = 0; i < parts; ++i) {
                 const double* q = &a[4 * i];
-                if (disks) v = std::min(v, std::hypot(r - q[0] * M, c - q[1] * N) - 1.0 - q[2] * 0.4 * std::max(M, N));
-                else v += std::cos(r * q[0] * 0.6 + c * q[1] * 0.6 + 6.0 * q[2]) * (q[3] + 0.5);
+                if (disks)
+                    v = std::min(v,
+                                 std::hypot(r - q[0] * M, c - q[1] * N) - 1.0 - q[2] * 0.4 * std::max(M, N));
+                else
+                    v += std::cos(r * q[0] * 0.6 + c * q[1] * 0.6 + 6.0 * q[2]) * (q[3] + 0.5);
             }
             psi[r + c * M] = v;
         }
@@ -41,8 +48,8 @@ std::vector<double> randomBody(Rng& rng, int M, int N) {
     return psi;
 }
 
-
-std::vector<int> gridNeighbours(int k, int M, int N) {
+std::vector<int> gridNeighbours(int k, int M, int N)
+{
     std::vector<int> out;
     const int r = k % M, c = k / M;
     if (c != N - 1) out.push_back(k + M);
@@ -55,7 +62,8 @@ std::vector<int> gridNeighbours(int k, int M, int N) {
 // Invariants 1-5 of a built band. signSource holds the values whose sign classes the band
 // pixels must keep (the grid as it was before the band values were written); the other
 // pixels must still hold exactly those values.
-void expectBuiltBand(const NBcont& band, const std::vector<double>& signSource, const std::string& where) {
+void expectBuiltBand(const NBcont& band, const std::vector<double>& signSource, const std::string& where)
+{
     SCOPED_TRACE(where);
     const int M = band.imgSz[0], N = band.imgSz[1];
     const int size = static_cast<int>(band.indices.size());
@@ -108,7 +116,8 @@ void expectBuiltBand(const NBcont& band, const std::vector<double>& signSource, 
 // One front step as the frontStep module takes it, with a random speed per curve point.
 // afterUpdate is Psi before the refresh: pertExt keeps, per position of the band before the
 // refresh (prevIndices), the amount the step subtracted.
-void frontStep(NBcont& band, Rng& rng, std::vector<double>& afterUpdate) {
+void frontStep(NBcont& band, Rng& rng, std::vector<double>& afterUpdate)
+{
     setCurveFromZeroCrossings(band);
     std::vector<double> perturbation(band.curveCol.size());
     for (double& v : perturbation) v = uniform(rng, -1.0, 1.0);
@@ -117,7 +126,8 @@ void frontStep(NBcont& band, Rng& rng, std::vector<double>& afterUpdate) {
     for (int p = 0; p < band.prevHeadLocs.back(); ++p) afterUpdate[band.prevIndices[p]] -= band.pertExt[p];
 }
 
-TEST(BandProperties, RandomBodiesKeepTheirInvariantsThroughStepsAndRefreshes) {
+TEST(BandProperties, RandomBodiesKeepTheirInvariantsThroughStepsAndRefreshes)
+{
     Rng rng(1789);
     int steps = 0;
     for (int body = 0; body < 150; ++body) {

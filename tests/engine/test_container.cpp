@@ -16,7 +16,8 @@ int nothrowArrayAllocationsBeforeFailure = -1;
 // The grids are allocated with the nothrow array form; this replacement lets a test make
 // the n-th such allocation fail. It allocates through the ordinary array form, so that
 // delete[] (and a sanitizer's bookkeeping) matches.
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
     if (nothrowArrayAllocationsBeforeFailure >= 0 && nothrowArrayAllocationsBeforeFailure-- == 1) {
         nothrowArrayAllocationsBeforeFailure = -1;
         return nullptr;
@@ -30,7 +31,8 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-std::string thrownBy(void (*action)(NBcont&), NBcont& container) {
+std::string thrownBy(void (*action)(NBcont&), NBcont& container)
+{
     try {
         action(container);
     } catch (const char* text) {
@@ -39,7 +41,8 @@ std::string thrownBy(void (*action)(NBcont&), NBcont& container) {
     return "(nothing thrown)";
 }
 
-TEST(ContainerConstruction, DefaultIsEmpty) {
+TEST(ContainerConstruction, DefaultIsEmpty)
+{
     NBcont c;
     EXPECT_EQ(c.bw, 0);
     EXPECT_EQ(c.imgSz[0], 0);
@@ -55,7 +58,8 @@ TEST(ContainerConstruction, DefaultIsEmpty) {
     EXPECT_TRUE(c.curveCol.empty());
 }
 
-TEST(ContainerConstruction, WidthOnlyHasFirstLayerStartAndNoGrids) {
+TEST(ContainerConstruction, WidthOnlyHasFirstLayerStartAndNoGrids)
+{
     NBcont c(3);
     EXPECT_EQ(c.bw, 3);
     EXPECT_EQ(c.headLocs, std::vector<int>{0});
@@ -66,7 +70,8 @@ TEST(ContainerConstruction, WidthOnlyHasFirstLayerStartAndNoGrids) {
     EXPECT_EQ(c.imgSz[0], 0);
 }
 
-TEST(ContainerConstruction, SizedReservesForBandAndMarksEveryPixelOutside) {
+TEST(ContainerConstruction, SizedReservesForBandAndMarksEveryPixelOutside)
+{
     const int sz[2] = {100, 50};
     NBcont c(2, sz);
     EXPECT_EQ(c.imgSz[0], 100);
@@ -84,7 +89,8 @@ TEST(ContainerConstruction, SizedReservesForBandAndMarksEveryPixelOutside) {
     EXPECT_TRUE(c.velExtInd.empty());
 }
 
-TEST(ContainerSetters, SetBWAndSetImgSzWorkOnceOnAnEmptyContainer) {
+TEST(ContainerSetters, SetBWAndSetImgSzWorkOnceOnAnEmptyContainer)
+{
     NBcont c;
     c.setBW(1);
     const int sz[2] = {3, 4};
@@ -101,7 +107,8 @@ TEST(ContainerSetters, SetBWAndSetImgSzWorkOnceOnAnEmptyContainer) {
     for (int k = 0; k < 12; ++k) EXPECT_EQ(c.Psi[k], psi[k]);
 }
 
-TEST(ContainerSetters, AlphaAndDtAcceptZeroAndRejectNegativeAndNaN) {
+TEST(ContainerSetters, AlphaAndDtAcceptZeroAndRejectNegativeAndNaN)
+{
     struct Case {
         double value;
         bool accepted;
@@ -138,7 +145,8 @@ TEST(ContainerSetters, AlphaAndDtAcceptZeroAndRejectNegativeAndNaN) {
     }
 }
 
-TEST(ContainerFailures, PreconditionTextsAndNothingChanged) {
+TEST(ContainerFailures, PreconditionTextsAndNothingChanged)
+{
     static const int sz[2] = {4, 5};
     struct Case {
         const char* name;
@@ -151,7 +159,11 @@ TEST(ContainerFailures, PreconditionTextsAndNothingChanged) {
          "Unsupported action: trying to init imgSz before bandwidth"},
         {"setImgSz before width", [](NBcont&) {}, [](NBcont& c) { c.setImgSz(sz); },
          "Unsupported action: trying to init imgSz before bandwidth"},
-        {"second setImgSz", [](NBcont& c) { c.setBW(2); c.setImgSz(sz); },
+        {"second setImgSz",
+         [](NBcont& c) {
+             c.setBW(2);
+             c.setImgSz(sz);
+         },
          [](NBcont& c) { c.setImgSz(sz); }, "Unsupported action: trying to reset imgSz"},
         {"second setBW", [](NBcont& c) { c.setBW(2); }, [](NBcont& c) { c.setBW(3); },
          "Unsupported action: trying to reset bw"},
@@ -177,7 +189,8 @@ TEST(ContainerFailures, PreconditionTextsAndNothingChanged) {
     }
 }
 
-TEST(ContainerFailures, AllocationFailurePrintsLineThenThrowsWithNewline) {
+TEST(ContainerFailures, AllocationFailurePrintsLineThenThrowsWithNewline)
+{
     struct Case {
         int failingAllocation;  // 1: Psi, 2: locNB
         const char* text;
@@ -207,7 +220,8 @@ TEST(ContainerFailures, AllocationFailurePrintsLineThenThrowsWithNewline) {
     }
 }
 
-TEST(ContainerFailures, ConstructorPassesAllocationFailureOn) {
+TEST(ContainerFailures, ConstructorPassesAllocationFailureOn)
+{
     const int sz[2] = {6, 7};
     testing::internal::CaptureStdout();
     nothrowArrayAllocationsBeforeFailure = 2;
@@ -222,7 +236,8 @@ TEST(ContainerFailures, ConstructorPassesAllocationFailureOn) {
     EXPECT_STREQ(thrown, "ERROR: Problem allocating locNB in initSetImgSz\n");
 }
 
-TEST(ContainerFailures, GridTooLargeForIntIndicesFailsAsAllocation) {
+TEST(ContainerFailures, GridTooLargeForIntIndicesFailsAsAllocation)
+{
     const int sz[2] = {1 << 16, 1 << 16};
     NBcont c(1);
     testing::internal::CaptureStdout();

@@ -17,16 +17,18 @@ namespace {
 // A container of M x N whose layer 0 is the given pixels, in this order (bw 1, layer 1 empty).
 struct Layer0Band : testsupport::HandBuiltBand {
     Layer0Band(int M, int N, const std::vector<int>& pixels)
-        : HandBuiltBand(M, N, {testsupport::layerOf(pixels), {}}) {}
-    void addPoint(double row, double col) {
+        : HandBuiltBand(M, N, {testsupport::layerOf(pixels), {}})
+    {}
+    void addPoint(double row, double col)
+    {
         band.curveRow.push_back(row);
         band.curveCol.push_back(col);
     }
-    std::vector<int> layer0Choice() const {
+    std::vector<int> layer0Choice() const
+    {
         return {band.velExtInd.begin(), band.velExtInd.begin() + band.headLocs[1]};
     }
 };
-
 
 // A random layer 0 on a random grid (thin ones included) and a mix of points: spread over
 // and around the grid, on the half-pixel lattice (exact ties), duplicates, points near the
@@ -37,7 +39,8 @@ struct RandomCase {
     std::vector<double> rows, cols;
 };
 
-RandomCase randomCase(std::mt19937& rng) {
+RandomCase randomCase(std::mt19937& rng)
+{
     std::uniform_int_distribution<int> sizeDist(1, 40);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     RandomCase c;
@@ -78,7 +81,8 @@ RandomCase randomCase(std::mt19937& rng) {
     return c;
 }
 
-TEST(NearestCurvePoint, FastSearchEqualsExhaustiveOnRandomCases) {
+TEST(NearestCurvePoint, FastSearchEqualsExhaustiveOnRandomCases)
+{
     std::mt19937 rng(20240611);
     for (int trial = 0; trial < 300; ++trial) {
         const RandomCase c = randomCase(rng);
@@ -91,7 +95,8 @@ TEST(NearestCurvePoint, FastSearchEqualsExhaustiveOnRandomCases) {
     }
 }
 
-TEST(NearestCurvePoint, BoundAndCarryOver) {
+TEST(NearestCurvePoint, BoundAndCarryOver)
+{
     // One row of 1000 pixels. Point 0 is within reach of pixel 999 only, point 2 of pixel
     // 500 only, and point 1 lies at squared distance exactly 1e9 (10000^2 + 30000^2) from
     // pixel 0, which no point reaches below the bound.
@@ -115,7 +120,8 @@ TEST(NearestCurvePoint, BoundAndCarryOver) {
     }
 }
 
-TEST(NearestCurvePoint, TieGoesToLowerNumberAndSinglePointToZero) {
+TEST(NearestCurvePoint, TieGoesToLowerNumberAndSinglePointToZero)
+{
     Layer0Band fixture(3, 3, {4, 0, 8});
     fixture.addPoint(1.0, 2.0);  // pixel 4 = (1, 1): distance 1 to points 0, 1 and 2
     fixture.addPoint(1.0, 0.0);
@@ -129,7 +135,8 @@ TEST(NearestCurvePoint, TieGoesToLowerNumberAndSinglePointToZero) {
     EXPECT_EQ((std::vector<int>{0, 0, 0}), single.layer0Choice());
 }
 
-TEST(NearestCurvePoint, OnlyLayer0EntriesChange) {
+TEST(NearestCurvePoint, OnlyLayer0EntriesChange)
+{
     Layer0Band fixture(2, 2, {0, 1});
     fixture.band.indices.push_back(3);
     fixture.band.velExtInd.push_back(0);  // parent link of a layer-1 pixel
@@ -142,13 +149,17 @@ TEST(NearestCurvePoint, OnlyLayer0EntriesChange) {
     EXPECT_EQ((std::vector<int>{0, 1, 0}), fixture.band.velExtInd);
 }
 
-TEST(NearestCurvePoint, NoCurvePointsForLayer0IsRefused) {
+TEST(NearestCurvePoint, NoCurvePointsForLayer0IsRefused)
+{
     Layer0Band fixture(2, 2, {0, 3});
-    EXPECT_STREQ("ERROR: no curve points for the pixels of layer 0",
-                 [&] {
-                     try { fixture.band.helperNearestCurvePtLayer0(); } catch (const char* text) { return text; }
-                     return "";
-                 }());
+    EXPECT_STREQ("ERROR: no curve points for the pixels of layer 0", [&] {
+        try {
+            fixture.band.helperNearestCurvePtLayer0();
+        } catch (const char* text) {
+            return text;
+        }
+        return "";
+    }());
     std::vector<int> many(250);
     for (int k = 0; k < 250; ++k) many[k] = k;
     Layer0Band large(10, 25, many);
@@ -159,14 +170,16 @@ TEST(NearestCurvePoint, NoCurvePointsForLayer0IsRefused) {
     EXPECT_EQ(0, empty.band.helperNearestCurvePtLayer0b());
 }
 
-TEST(WindowedNearestCurvePoint, ExactUpToTwoHundredPositions) {
+TEST(WindowedNearestCurvePoint, ExactUpToTwoHundredPositions)
+{
     std::mt19937 rng(7);
     for (int count : {150, 200}) {
         std::vector<int> pixels(count);
         for (int k = 0; k < count; ++k) pixels[k] = k;
         std::shuffle(pixels.begin(), pixels.end(), rng);
         Layer0Band fixture(20, 10, pixels);
-        for (int j = 0; j < 300; ++j) fixture.addPoint(20.0 * (rng() % 1000) / 1000, 10.0 * (rng() % 1000) / 1000);
+        for (int j = 0; j < 300; ++j)
+            fixture.addPoint(20.0 * (rng() % 1000) / 1000, 10.0 * (rng() % 1000) / 1000);
         fixture.band.helperNearestCurvePtLayer0b();
         EXPECT_EQ(exhaustiveNearest(fixture.band), fixture.layer0Choice()) << count << " positions";
     }
@@ -178,24 +191,29 @@ TEST(WindowedNearestCurvePoint, ExactUpToTwoHundredPositions) {
 // list; then Q = (0, 29), whose window holds nothing. 600 points, all far but those placed.
 struct WrapAroundBand : Layer0Band {
     static constexpr int M = 20, N = 30;
-    static std::vector<int> pixels() {
+    static std::vector<int> pixels()
+    {
         std::vector<int> p;
         for (int k = 0; k < 198; ++k) p.push_back(k);
         for (int rc : {8 + 18 * M, 9 + 19 * M, 10 + 20 * M, 0 + 29 * M}) p.push_back(rc);
         return p;
     }
-    WrapAroundBand() : Layer0Band(M, N, pixels()) {
+    WrapAroundBand() : Layer0Band(M, N, pixels())
+    {
         for (int j = 0; j < 600; ++j) addPoint(1000.0 + j, 1000.0);
         place(3, 8, 18);
         place(598, 9, 19);
     }
-    void place(int j, double row, double col) {
+    void place(int j, double row, double col)
+    {
         band.curveRow[j] = row;
         band.curveCol[j] = col;
     }
 };
 
-TEST(WindowedNearestCurvePoint, WrapsAroundTheEndOfTheList) {
+TEST(WindowedNearestCurvePoint, WrapsAroundTheEndOfTheList)
+{
+    // clang-format off
     struct Case {
         std::vector<std::pair<int, std::pair<double, double>>> placed;
         int windowed, exhaustive;
@@ -206,6 +224,7 @@ TEST(WindowedNearestCurvePoint, WrapsAroundTheEndOfTheList) {
          "point 8 lies beyond the range; 593 and 7 are examined, 593 is nearer"},
         {{{300, {10.0, 20.0}}}, 598, 300, "the nearest point is not near the neighbours' numbers"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         WrapAroundBand fixture;
         for (const auto& [j, at] : c.placed) fixture.place(j, at.first, at.second);
@@ -219,7 +238,8 @@ TEST(WindowedNearestCurvePoint, WrapsAroundTheEndOfTheList) {
     }
 }
 
-TEST(CurvePoints, SetCurveOnPixelTakesColumnRowPairs) {
+TEST(CurvePoints, SetCurveOnPixelTakesColumnRowPairs)
+{
     int size[2] = {4, 4};
     NBcont band(1, size);
     const double pts[] = {1.5, 2.5, 3.0, -1.0};

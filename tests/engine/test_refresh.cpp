@@ -9,11 +9,13 @@ namespace {
 
 using Edits = std::vector<std::pair<int, double>>;  // (pixel, new Psi) applied before the refresh
 
-void applyEdits(NBcont& c, const Edits& edits) {
+void applyEdits(NBcont& c, const Edits& edits)
+{
     for (const auto& edit : edits) c.Psi[edit.first] = edit.second;
 }
 
-TEST(Refresh, RightAfterBuildInterpolatesLayerZeroAgain) {
+TEST(Refresh, RightAfterBuildInterpolatesLayerZeroAgain)
+{
     auto c = sizedContainer(1, 3, 1);
     const double psi[3] = {-1, 1, -3};
     c->initNB(psi);
@@ -28,7 +30,8 @@ TEST(Refresh, RightAfterBuildInterpolatesLayerZeroAgain) {
     expectBandMap(*c);
 }
 
-TEST(Refresh, NextRowPairComesBeforeNextColumnPair) {
+TEST(Refresh, NextRowPairComesBeforeNextColumnPair)
+{
     // The whole-grid scan found (0, 2, 1, 3); the refresh looks at pixel 0's next row first.
     auto c = sizedContainer(2, 2, 1);
     const double psi[4] = {-1, 1, 1, 1};
@@ -53,9 +56,13 @@ struct MovedFrontCase {
     std::vector<double> psiAfter;
 };
 
-void PrintTo(const MovedFrontCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const MovedFrontCase& k, std::ostream* os)
+{
+    *os << k.name;
+}
 
 // A 1x8 ramp built with bw 1: indices (3, 4, 2, 5), headLocs (0, 2, 4).
+// clang-format off
 const MovedFrontCase movedFrontCases[] = {
     {"unchanged front", {}, {3, 4, 2, 5}, {0.5, 0.5, 1.5, 1.5}, {-1, -1, 0, 1}, {0, 2, 4},
      {3.5, 2.5, 1.5, 0.5, -0.5, -1.5, -2.5, -3.5}},
@@ -66,10 +73,12 @@ const MovedFrontCase movedFrontCases[] = {
      {{2, -0.5}, {3, -1.5}}, {}, {}, {}, {0, 0, 0},
      {3.5, 2.5, -0.5, -1.5, -0.5, -1.5, -2.5, -3.5}},
 };
+// clang-format on
 
 class MovedFront : public testing::TestWithParam<MovedFrontCase> {};
 
-TEST_P(MovedFront, RebuildsAroundTheNewCrossing) {
+TEST_P(MovedFront, RebuildsAroundTheNewCrossing)
+{
     const MovedFrontCase& k = GetParam();
     SCOPED_TRACE(k.name);
     auto c = sizedContainer(1, 8, 1);
@@ -113,18 +122,22 @@ struct SearchDepthCase {
     bool found;
 };
 
-void PrintTo(const SearchDepthCase& k, std::ostream* os) {
+void PrintTo(const SearchDepthCase& k, std::ostream* os)
+{
     *os << "bw " << k.bw << ", crossing from layer " << k.layer;
 }
 
 // Depth min(3, bw + 1): bw 0 searches layer 0, bw 1 layers 0-1, bw >= 2 layers 0-2.
+// clang-format off
 const SearchDepthCase searchDepthCases[] = {
     {0, 0, true}, {1, 1, true}, {2, 2, true}, {3, 2, true}, {3, 3, false}, {5, 3, false},
 };
+// clang-format on
 
 class SearchDepth : public testing::TestWithParam<SearchDepthCase> {};
 
-TEST_P(SearchDepth, DecidesWhetherAMovedFrontIsFound) {
+TEST_P(SearchDepth, DecidesWhetherAMovedFrontIsFound)
+{
     const SearchDepthCase& k = GetParam();
     // One row, crossing between pixels 7 and 8: layer l of the band is {7 - l, 8 + l}.
     const int N = 20;
@@ -158,9 +171,13 @@ struct ZeroPixelCase {
     Edits psiAfter;  // (pixel, expected Psi)
 };
 
-void PrintTo(const ZeroPixelCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const ZeroPixelCase& k, std::ostream* os)
+{
+    *os << k.name;
+}
 
 // A 1x8 ramp built with bw 3: layer 0 (1, 2), layer 1 (0, 3), layer 2 (4), layer 3 (5).
+// clang-format off
 const ZeroPixelCase zeroPixelCases[] = {
     {"zero in an outer layer turns outside: appended", {{4, 0.0}}, {}, {4}, {{4, 2.5}}},
     {"two zeros: appended in band order after the listed pixels", {{5, 0.0}, {4, 0.0}}, {7}, {7, 4, 5},
@@ -171,10 +188,12 @@ const ZeroPixelCase zeroPixelCases[] = {
     {"tiny positive whose crossing fraction rounds to 0 turns inside: appended",
      {{1, -1e10}, {2, 1e-320}}, {}, {2}, {{2, 0.0}}},
 };
+// clang-format on
 
 class ZeroPixel : public testing::TestWithParam<ZeroPixelCase> {};
 
-TEST_P(ZeroPixel, ChangedIndFollowsInsideOutsideState) {
+TEST_P(ZeroPixel, ChangedIndFollowsInsideOutsideState)
+{
     const ZeroPixelCase& k = GetParam();
     SCOPED_TRACE(k.name);
     auto c = sizedContainer(1, 8, 3);
@@ -188,7 +207,8 @@ TEST_P(ZeroPixel, ChangedIndFollowsInsideOutsideState) {
 
     c->bandRefresh();
     EXPECT_EQ(c->changedInd, k.changedAfter);
-    for (const auto& probe : k.psiAfter) EXPECT_EQ(c->Psi[probe.first], probe.second) << "pixel " << probe.first;
+    for (const auto& probe : k.psiAfter)
+        EXPECT_EQ(c->Psi[probe.first], probe.second) << "pixel " << probe.first;
     EXPECT_EQ(c->pertExt, (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
 

@@ -20,7 +20,8 @@ using testsupport::BandLayer;
 using testsupport::HandBuiltBand;
 using testsupport::layerOf;
 
-BandLayer columnPixels(int M, std::initializer_list<int> columns) {
+BandLayer columnPixels(int M, std::initializer_list<int> columns)
+{
     BandLayer pixels;
     for (int c : columns)
         for (int r = 0; r < M; ++r) pixels.push_back(r + c * M);
@@ -29,14 +30,17 @@ BandLayer columnPixels(int M, std::initializer_list<int> columns) {
 
 // Psi = c - 5.5 on 3 rows and 10 columns; layers 0..2 are columns {5, 6}, {4, 7}, {3, 8}.
 struct StraightFront : HandBuiltBand {
-    static std::vector<double> field() {
+    static std::vector<double> field()
+    {
         std::vector<double> psi;
         for (int c = 0; c < 10; ++c)
             for (int r = 0; r < 3; ++r) psi.push_back(c - 5.5);
         return psi;
     }
     StraightFront()
-        : HandBuiltBand(3, 10, field(), {columnPixels(3, {5, 6}), columnPixels(3, {4, 7}), columnPixels(3, {3, 8})}) {}
+        : HandBuiltBand(3, 10, field(),
+                        {columnPixels(3, {5, 6}), columnPixels(3, {4, 7}), columnPixels(3, {3, 8})})
+    {}
 };
 
 // The derivative set of a band, released when it goes out of scope.
@@ -44,7 +48,8 @@ std::unique_ptr<std::vector<double>[]> derivativesOf(NBcont& band) {
     return std::unique_ptr<std::vector<double>[]>(band.helperCalcFirstDerivs());
 }
 
-TEST(LevelSetStep, StraightFrontMovesOnePixel) {
+TEST(LevelSetStep, StraightFrontMovesOnePixel)
+{
     StraightFront fixture;
     ASSERT_EQ(0, fixture.band.updatePsi());
     for (int c = 0; c < 10; ++c) {
@@ -59,7 +64,8 @@ TEST(LevelSetStep, StraightFrontMovesOnePixel) {
     EXPECT_EQ((std::vector<int>{18, 19, 20}), fixture.band.changedInd);
 }
 
-TEST(LevelSetStep, CallingTwiceAppendsTwice) {
+TEST(LevelSetStep, CallingTwiceAppendsTwice)
+{
     StraightFront fixture;
     fixture.band.updatePsi();
     fixture.band.pertExt.assign(18, 1.0);
@@ -69,13 +75,16 @@ TEST(LevelSetStep, CallingTwiceAppendsTwice) {
     EXPECT_EQ(-0.5, fixture.psi(0, 7));
 }
 
-TEST(LevelSetStep, LargestChangeIsTwiceDtAndBandOrderDoesNotMatter) {
+TEST(LevelSetStep, LargestChangeIsTwiceDtAndBandOrderDoesNotMatter)
+{
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     const int M = 17, N = 23;
     std::vector<double> psi(M * N);
     for (int c = 0; c < N; ++c)
-        for (int r = 0; r < M; ++r) psi[r + c * M] = 0.05 * (r - 8.3) * (r - 8.3) + 0.03 * (c - 11.7) * (c - 11.7) - 4.0 + 0.2 * unit(rng);
+        for (int r = 0; r < M; ++r)
+            psi[r + c * M] =
+                0.05 * (r - 8.3) * (r - 8.3) + 0.03 * (c - 11.7) * (c - 11.7) - 4.0 + 0.2 * unit(rng);
     std::vector<int> pixels(M * N);
     for (int k = 0; k < M * N; ++k) pixels[k] = k;
     std::vector<int> shuffled = pixels;
@@ -101,14 +110,16 @@ TEST(LevelSetStep, LargestChangeIsTwiceDtAndBandOrderDoesNotMatter) {
     EXPECT_DOUBLE_EQ(0.6, largest);
 }
 
-TEST(LevelSetStep, DifferencesUseOnlyNeighboursInGridAndBand) {
+TEST(LevelSetStep, DifferencesUseOnlyNeighboursInGridAndBand)
+{
     // 3 x 3, centre 0; next column 2, previous column 1, next row -3, previous row -4.
     const std::vector<double> psi = {0, 1, 0, -4, 0, -3, 0, 2, 0};
     HandBuiltBand full(3, 3, psi, {{0, 1, 2, 3, 4, 5, 6, 7, 8}});
     auto d = derivativesOf(full.band);
     const int centre = full.band.locNB[4];
     EXPECT_EQ((std::vector<double>{0.5, 2, -1, 0.5, -3, 4}),
-              (std::vector<double>{d[0][centre], d[1][centre], d[2][centre], d[3][centre], d[4][centre], d[5][centre]}));
+              (std::vector<double>{d[0][centre], d[1][centre], d[2][centre], d[3][centre], d[4][centre],
+                                   d[5][centre]}));
     // Pixel 0 (top-left corner) has only forward neighbours: central = forward.
     EXPECT_EQ((std::vector<double>{-4, -4, 0, 1, 1, 0}),
               (std::vector<double>{d[0][0], d[1][0], d[2][0], d[3][0], d[4][0], d[5][0]}));
@@ -121,7 +132,8 @@ TEST(LevelSetStep, DifferencesUseOnlyNeighboursInGridAndBand) {
               (std::vector<double>{e[0][p], e[1][p], e[2][p], e[3][p], e[4][p], e[5][p]}));
 }
 
-TEST(LevelSetStep, UpwindChoiceFollowsTheSignOfTheSpeed) {
+TEST(LevelSetStep, UpwindChoiceFollowsTheSignOfTheSpeed)
+{
     struct Case {
         double nextCol, prevCol, nextRow, prevRow, speed, expected;
         const char* why;
@@ -144,7 +156,8 @@ TEST(LevelSetStep, UpwindChoiceFollowsTheSignOfTheSpeed) {
     }
 }
 
-TEST(LevelSetStep, CurvatureOfACircleIsOneOverItsRadius) {
+TEST(LevelSetStep, CurvatureOfACircleIsOneOverItsRadius)
+{
     // Psi = distance to the centre minus 12, every pixel in the band.
     const int M = 41, N = 41;
     const std::vector<double> psi = testsupport::diskLevelSet(M, N, 20.0, 19.5, 12.0);
@@ -173,7 +186,8 @@ TEST(LevelSetStep, CurvatureOfACircleIsOneOverItsRadius) {
     }
 }
 
-TEST(LevelSetStep, RecordsCrossingsBetweenInsideAndOutside) {
+TEST(LevelSetStep, RecordsCrossingsBetweenInsideAndOutside)
+{
     // One row, all in the band, slope 1: a positive speed moves pixels 0 and 1 down by
     // exactly 1, a negative one moves pixels 1 and 2 up by exactly 1. Inside is Psi <= 0.
     struct Case {
@@ -196,7 +210,8 @@ TEST(LevelSetStep, RecordsCrossingsBetweenInsideAndOutside) {
     }
 }
 
-TEST(LevelSetStep, NoSpeedOrNoTimeMovesNothing) {
+TEST(LevelSetStep, NoSpeedOrNoTimeMovesNothing)
+{
     struct Case {
         double speed, dt, alpha;
         const char* why;
@@ -218,7 +233,8 @@ TEST(LevelSetStep, NoSpeedOrNoTimeMovesNothing) {
     }
 }
 
-TEST(LevelSetStep, TinySpeedsStillMoveTheLargestChangeByTwiceDt) {
+TEST(LevelSetStep, TinySpeedsStillMoveTheLargestChangeByTwiceDt)
+{
     // 2*dt / Fmax overflows for these; the step must still be finite and exactly 2*dt at the top.
     struct Case {
         double speed, dt;
@@ -243,7 +259,8 @@ TEST(LevelSetStep, TinySpeedsStillMoveTheLargestChangeByTwiceDt) {
     }
 }
 
-TEST(LevelSetStep, EmptyBandAndIsolatedPixel) {
+TEST(LevelSetStep, EmptyBandAndIsolatedPixel)
+{
     HandBuiltBand empty(2, 2, {1, -1, 1, -1}, {{}, {}});
     EXPECT_EQ(0, empty.band.updatePsi());
     EXPECT_EQ((std::vector<double>{1, -1, 1, -1}), std::vector<double>(empty.band.Psi, empty.band.Psi + 4));
@@ -252,10 +269,12 @@ TEST(LevelSetStep, EmptyBandAndIsolatedPixel) {
     // Pixel 0 is in the band but none of its neighbours is: no difference, no move.
     HandBuiltBand isolated(1, 5, {7, 9, -0.5, 0.5, 9}, {{2, 3}, {0}});
     isolated.band.updatePsi();
-    EXPECT_EQ((std::vector<double>{7, 9, -1.5, 0.5, 9}), std::vector<double>(isolated.band.Psi, isolated.band.Psi + 5));
+    EXPECT_EQ((std::vector<double>{7, 9, -1.5, 0.5, 9}),
+              std::vector<double>(isolated.band.Psi, isolated.band.Psi + 5));
 }
 
-TEST(LevelSetStep, OverflowingSpeedIsRefusedBeforePsiChanges) {
+TEST(LevelSetStep, OverflowingSpeedIsRefusedBeforePsiChanges)
+{
     // Differences of values near the limit of double overflow to infinity; a step would
     // return NaN. Too large a speed or curvature weight does the same.
     // A move of 2*dt beyond the range of doubles is refused the same way.

@@ -14,10 +14,10 @@ using testsupport::HandBuiltBand;
 
 // One row of seven pixels: layer 0 = pixels 2, 3, 4; layer 1 = 1 (parent: pixel 2) and
 // 5 (parent: pixel 4); layer 2 = 0 (parent: pixel 1) and 6 (parent: pixel 5).
-const std::vector<BandLayer> kRowOfSeven = {
-    {{2, -1}, {3, -1}, {4, -1}}, {{1, 0}, {5, 2}}, {{0, 3}, {6, 4}}};
+const std::vector<BandLayer> kRowOfSeven = {{{2, -1}, {3, -1}, {4, -1}}, {{1, 0}, {5, 2}}, {{0, 3}, {6, 4}}};
 
-TEST(VelocityExtension, NearestPointSpeedReachesEveryLayer) {
+TEST(VelocityExtension, NearestPointSpeedReachesEveryLayer)
+{
     const double perturbation[] = {5.0, 7.0};
     // pertExt arrives with another length: longer ones are cut, shorter ones extended.
     for (size_t arriving : {0u, 2u, 7u, 12u}) {
@@ -35,14 +35,16 @@ TEST(VelocityExtension, NearestPointSpeedReachesEveryLayer) {
     }
 }
 
-TEST(VelocityExtension, WithoutOuterLayersNothingIsCopied) {
+TEST(VelocityExtension, WithoutOuterLayersNothingIsCopied)
+{
     HandBuiltBand fixture(1, 3, {{{1, -1}, {2, -1}}});
     fixture.band.pertExt = {3.0, 4.0};
     EXPECT_EQ(0, fixture.band.extendVelocityLayersN_PureFMM());
     EXPECT_EQ((std::vector<double>{3.0, 4.0}), fixture.band.pertExt);
 }
 
-TEST(VelocityExtension, PlaceholderOnlySizesTheSpeeds) {
+TEST(VelocityExtension, PlaceholderOnlySizesTheSpeeds)
+{
     HandBuiltBand fixture(1, 7, kRowOfSeven);
     fixture.band.pertExt = {9.0, 8.0};
     fixture.band.extendVelocityFMMLocalSearch(nullptr);
@@ -57,7 +59,9 @@ struct InterpolationCase {
     const char* why;
 };
 
-TEST(VelocityExtension, InterpolatesAtTheNearestCrossing) {
+TEST(VelocityExtension, InterpolatesAtTheNearestCrossing)
+{
+    // clang-format off
     const InterpolationCase cases[] = {
         {{-0.25, 0.75}, {2.0, 6.0}, {3.0, 3.0}, "t = 0.25: both take 0.75*a + 0.25*b"},
         {{-0.25, -0.5}, {2.0, 6.0}, {-1.0, -1.0}, "same sign class: nothing exchanged"},
@@ -67,6 +71,7 @@ TEST(VelocityExtension, InterpolatesAtTheNearestCrossing) {
         {{-0.25, 0.75, -0.5}, {2.0, 6.0, 11.0}, {3.0, 9.0, 9.0},
          "each pixel keeps the crossing nearest to it"},
     };
+    // clang-format on
     for (const InterpolationCase& c : cases) {
         const int M = static_cast<int>(c.psi.size());
         BandLayer layer0;
@@ -80,7 +85,8 @@ TEST(VelocityExtension, InterpolatesAtTheNearestCrossing) {
     }
 }
 
-TEST(VelocityExtension, InterpolationIgnoresOuterLayersAndNewEntriesStartAtZero) {
+TEST(VelocityExtension, InterpolationIgnoresOuterLayersAndNewEntriesStartAtZero)
+{
     // 2 x 2 grid: layer 0 = pixels 0, 2 (next column of each other); layer 1 = pixels 1, 3.
     // The crossings to pixels 1 and 3 lie on edges to layer 1 and are not used.
     HandBuiltBand fixture(2, 2, {{{0, -1}, {2, -1}}, {{1, 0}, {3, 1}}});

@@ -15,9 +15,15 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
 // A valid band to start from: 12 x 12, disk of radius 3.5, bw 2, every layer filled.
-mxArray* validBand() { return diskBand(12, 12, 3.5, 2); }
+mxArray* validBand()
+{
+    return diskBand(12, 12, 3.5, 2);
+}
 
-std::vector<int> intField(const mxArray* s, const char* name) { return int32Values(field(s, name)); }
+std::vector<int> intField(const mxArray* s, const char* name)
+{
+    return int32Values(field(s, name));
+}
 
 mxArray* complexScalar()
 {
@@ -56,39 +62,65 @@ const std::vector<BadBand>& badBands()
 {
     static const std::vector<BadBand> cases = {
         // scalars
-        {"bw is text", [](mxArray* s) { setField(s, "bw", mxCreateString("2")); }, "bw must be a real numeric scalar"},
-        {"bw is logical", [](mxArray* s) { setField(s, "bw", mxCreateLogicalScalar(1)); }, "bw must be a real numeric scalar"},
-        {"bw is complex", [](mxArray* s) { setField(s, "bw", complexScalar()); }, "bw must be a real numeric scalar"},
-        {"bw is empty", [](mxArray* s) { setField(s, "bw", mxCreateDoubleMatrix(0, 0, mxREAL)); }, "bw must be a real numeric scalar"},
-        {"bw is sparse", [](mxArray* s) { setField(s, "bw", mxCreateSparse(1, 1, 1, mxREAL)); }, "bw must be a real numeric scalar"},
-        {"bw is NaN", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(nan)); }, "bw must be finite and not negative"},
-        {"bw is Inf", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(inf)); }, "bw must be finite and not negative"},
-        {"bw rounds to -1", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(-1.6)); }, "bw must be finite and not negative"},
-        {"bw beyond int32", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(3e9)); }, "bw is too large for an int32 band"},
-        {"alpha is a structure", [](mxArray* s) { setField(s, "alpha", mxCreateStructMatrix(1, 1, 0, nullptr)); },
+        {"bw is text", [](mxArray* s) { setField(s, "bw", mxCreateString("2")); },
+         "bw must be a real numeric scalar"},
+        {"bw is logical", [](mxArray* s) { setField(s, "bw", mxCreateLogicalScalar(1)); },
+         "bw must be a real numeric scalar"},
+        {"bw is complex", [](mxArray* s) { setField(s, "bw", complexScalar()); },
+         "bw must be a real numeric scalar"},
+        {"bw is empty", [](mxArray* s) { setField(s, "bw", mxCreateDoubleMatrix(0, 0, mxREAL)); },
+         "bw must be a real numeric scalar"},
+        {"bw is sparse", [](mxArray* s) { setField(s, "bw", mxCreateSparse(1, 1, 1, mxREAL)); },
+         "bw must be a real numeric scalar"},
+        {"bw is NaN", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(nan)); },
+         "bw must be finite and not negative"},
+        {"bw is Inf", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(inf)); },
+         "bw must be finite and not negative"},
+        {"bw rounds to -1", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(-1.6)); },
+         "bw must be finite and not negative"},
+        {"bw beyond int32", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(3e9)); },
+         "bw is too large for an int32 band"},
+        {"alpha is a structure",
+         [](mxArray* s) { setField(s, "alpha", mxCreateStructMatrix(1, 1, 0, nullptr)); },
          "alpha must be a real numeric scalar"},
-        {"alpha is Inf", [](mxArray* s) { setField(s, "alpha", mxCreateDoubleScalar(inf)); }, "alpha must be finite"},
-        {"alpha is -Inf", [](mxArray* s) { setField(s, "alpha", mxCreateDoubleScalar(-inf)); }, "ERROR: trying to set a negative alpha"},
+        {"alpha is Inf", [](mxArray* s) { setField(s, "alpha", mxCreateDoubleScalar(inf)); },
+         "alpha must be finite"},
+        {"alpha is -Inf", [](mxArray* s) { setField(s, "alpha", mxCreateDoubleScalar(-inf)); },
+         "ERROR: trying to set a negative alpha"},
         {"dt is Inf", [](mxArray* s) { setField(s, "dt", mxCreateDoubleScalar(inf)); }, "dt must be finite"},
-        {"dt is empty", [](mxArray* s) { setField(s, "dt", mxCreateDoubleMatrix(1, 0, mxREAL)); }, "dt must be a real numeric scalar"},
+        {"dt is empty", [](mxArray* s) { setField(s, "dt", mxCreateDoubleMatrix(1, 0, mxREAL)); },
+         "dt must be a real numeric scalar"},
         // headLocs
-        {"headLocs is double", [](mxArray* s) { setField(s, "headLocs", doubleMatrix({0, 1, 2, 3}, 4, 1)); },
+        {"headLocs is double",
+         [](mxArray* s) {
+             setField(s, "headLocs", doubleMatrix({0, 1, 2, 3}, 4, 1));
+         },
          "headLocs must be a real int32 array with at least bw+2 entries"},
-        {"headLocs has bw+1 entries", [](mxArray* s) { setField(s, "headLocs", int32Column({0, 0, 0})); },
+        {"headLocs has bw+1 entries",
+         [](mxArray* s) {
+             setField(s, "headLocs", int32Column({0, 0, 0}));
+         },
          "headLocs must be a real int32 array with at least bw+2 entries"},
         {"bw larger than headLocs holds", [](mxArray* s) { setField(s, "bw", mxCreateDoubleScalar(7)); },
          "headLocs must be a real int32 array with at least bw+2 entries"},
         {"headLocs starts at 1", [](mxArray* s) { setIntEntry(s, "headLocs", 0, 1); },
          "headLocs must start at 0, never decrease and end within the length of indices"},
-        {"headLocs decreases", [](mxArray* s) { setIntEntry(s, "headLocs", 2, intField(s, "headLocs")[1] - 1); },
+        {"headLocs decreases",
+         [](mxArray* s) { setIntEntry(s, "headLocs", 2, intField(s, "headLocs")[1] - 1); },
          "headLocs must start at 0, never decrease and end within the length of indices"},
         {"headLocs ends past indices",
-         [](mxArray* s) { setIntEntry(s, "headLocs", 3, static_cast<int>(mxGetNumberOfElements(field(s, "indices"))) + 1); },
+         [](mxArray* s) {
+             setIntEntry(s, "headLocs", 3, static_cast<int>(mxGetNumberOfElements(field(s, "indices"))) + 1);
+         },
          "headLocs must start at 0, never decrease and end within the length of indices"},
         // band lists
-        {"indices is double", [](mxArray* s) { setField(s, "indices", doubleMatrix({1, 2}, 2, 1)); },
+        {"indices is double",
+         [](mxArray* s) {
+             setField(s, "indices", doubleMatrix({1, 2}, 2, 1));
+         },
          "indices must be a real int32 vector"},
-        {"indices has rows but no values", [](mxArray* s) { setField(s, "indices", mxCreateNumericMatrix(5, 0, mxINT32_CLASS, mxREAL)); },
+        {"indices has rows but no values",
+         [](mxArray* s) { setField(s, "indices", mxCreateNumericMatrix(5, 0, mxINT32_CLASS, mxREAL)); },
          "indices must be a real int32 vector"},
         {"velExtInd shorter than indices",
          [](mxArray* s) {
@@ -100,38 +132,56 @@ const std::vector<BadBand>& badBands()
         {"velExtInd is complex",
          [](mxArray* s) {
              const std::size_t n = mxGetNumberOfElements(field(s, "velExtInd"));
-             setField(s, "velExtInd", mxCreateNumericMatrix(static_cast<mwSize>(n), 1, mxINT32_CLASS, mxCOMPLEX));
+             setField(s, "velExtInd",
+                      mxCreateNumericMatrix(static_cast<mwSize>(n), 1, mxINT32_CLASS, mxCOMPLEX));
          },
          "velExtInd must be a real int32 array at least as long as indices"},
         {"parent of layer 1 outside layer 0",
-         [](mxArray* s) { setIntEntry(s, "velExtInd", static_cast<std::size_t>(intField(s, "headLocs")[1]), intField(s, "headLocs")[1]); },
+         [](mxArray* s) {
+             setIntEntry(s, "velExtInd", static_cast<std::size_t>(intField(s, "headLocs")[1]),
+                         intField(s, "headLocs")[1]);
+         },
          "velExtInd entries of layers 1..bw must be band positions in the layer before"},
         {"parent of layer 2 is -1",
-         [](mxArray* s) { setIntEntry(s, "velExtInd", static_cast<std::size_t>(intField(s, "headLocs")[2]), -1); },
+         [](mxArray* s) {
+             setIntEntry(s, "velExtInd", static_cast<std::size_t>(intField(s, "headLocs")[2]), -1);
+         },
          "velExtInd entries of layers 1..bw must be band positions in the layer before"},
-        {"pertExt is int32", [](mxArray* s) { setField(s, "pertExt", int32Column({1})); }, "pertExt must be a real double vector"},
+        {"pertExt is int32", [](mxArray* s) { setField(s, "pertExt", int32Column({1})); },
+         "pertExt must be a real double vector"},
         // curve points
         {"curvePts has one column",
-         [](mxArray* s) { setField(s, "curvePts", doubleMatrix({1, 2, 3}, 3, 1)); },
+         [](mxArray* s) {
+             setField(s, "curvePts", doubleMatrix({1, 2, 3}, 3, 1));
+         },
          "curvePts must be a real double K-by-2 matrix of [row col] points"},
-        {"curvePts has rows but no values", [](mxArray* s) { setField(s, "curvePts", mxCreateDoubleMatrix(4, 0, mxREAL)); },
+        {"curvePts has rows but no values",
+         [](mxArray* s) { setField(s, "curvePts", mxCreateDoubleMatrix(4, 0, mxREAL)); },
          "curvePts must be a real double K-by-2 matrix of [row col] points"},
-        {"curvePts is single", [](mxArray* s) { setField(s, "curvePts", mxCreateNumericMatrix(2, 2, mxSINGLE_CLASS, mxREAL)); },
+        {"curvePts is single",
+         [](mxArray* s) { setField(s, "curvePts", mxCreateNumericMatrix(2, 2, mxSINGLE_CLASS, mxREAL)); },
          "curvePts must be a real double K-by-2 matrix of [row col] points"},
-        {"curvePts holds NaN", [](mxArray* s) { setRealEntry(s, "curvePts", 1, nan); }, "curvePts must hold finite values"},
-        {"curvePts holds Inf in a column", [](mxArray* s) { setRealEntry(s, "curvePts", mxGetNumberOfElements(field(s, "curvePts")) - 1, -inf); },
+        {"curvePts holds NaN", [](mxArray* s) { setRealEntry(s, "curvePts", 1, nan); },
+         "curvePts must hold finite values"},
+        {"curvePts holds Inf in a column",
+         [](mxArray* s) {
+             setRealEntry(s, "curvePts", mxGetNumberOfElements(field(s, "curvePts")) - 1, -inf);
+         },
          "curvePts must hold finite values"},
         // grids
-        {"Psi is single", [](mxArray* s) { setField(s, "Psi", mxCreateNumericMatrix(12, 12, mxSINGLE_CLASS, mxREAL)); },
+        {"Psi is single",
+         [](mxArray* s) { setField(s, "Psi", mxCreateNumericMatrix(12, 12, mxSINGLE_CLASS, mxREAL)); },
          "Psi must be a real double matrix"},
         {"Psi is complex", [](mxArray* s) { setField(s, "Psi", mxCreateDoubleMatrix(12, 12, mxCOMPLEX)); },
          "Psi must be a real double matrix"},
-        {"Psi is sparse", [](mxArray* s) { setField(s, "Psi", mxCreateSparse(12, 12, 4, mxREAL)); }, "Psi must be a real double matrix"},
+        {"Psi is sparse", [](mxArray* s) { setField(s, "Psi", mxCreateSparse(12, 12, 4, mxREAL)); },
+         "Psi must be a real double matrix"},
         {"Psi is empty", [](mxArray* s) { setField(s, "Psi", mxCreateDoubleMatrix(0, 0, mxREAL)); },
          "Psi must not be empty: the band needs at least one pixel"},
         {"Psi beyond int32 indices", [](mxArray* s) { setField(s, "Psi", hugePsi()); },
          "Psi is too large: its M*N pixels must have int32 indices"},
-        {"Psi holds NaN", [](mxArray* s) { setRealEntry(s, "Psi", 143, nan); }, "Psi must hold finite values"},
+        {"Psi holds NaN", [](mxArray* s) { setRealEntry(s, "Psi", 143, nan); },
+         "Psi must hold finite values"},
         {"Psi holds Inf", [](mxArray* s) { setRealEntry(s, "Psi", 0, inf); }, "Psi must hold finite values"},
         {"locNB is double", [](mxArray* s) { setField(s, "locNB", mxCreateDoubleMatrix(12, 12, mxREAL)); },
          "locNB must be a real int32 array with M*N entries"},
@@ -150,17 +200,22 @@ const std::vector<BadBand>& badBands()
          },
          "locNB must be a real int32 array with M*N entries"},
         // the band map against the band
-        {"indices entry -1", [](mxArray* s) { setIntEntry(s, "indices", 0, -1); }, "indices of the band must be pixels in 0..M*N-1"},
-        {"indices entry M*N", [](mxArray* s) { setIntEntry(s, "indices", 3, 144); }, "indices of the band must be pixels in 0..M*N-1"},
-        {"indices repeats a pixel", [](mxArray* s) { setIntEntry(s, "indices", 1, intField(s, "indices")[0]); },
+        {"indices entry -1", [](mxArray* s) { setIntEntry(s, "indices", 0, -1); },
+         "indices of the band must be pixels in 0..M*N-1"},
+        {"indices entry M*N", [](mxArray* s) { setIntEntry(s, "indices", 3, 144); },
+         "indices of the band must be pixels in 0..M*N-1"},
+        {"indices repeats a pixel",
+         [](mxArray* s) { setIntEntry(s, "indices", 1, intField(s, "indices")[0]); },
          "indices must not repeat a pixel"},
         {"locNB marks a pixel outside the band",
          [](mxArray* s) {
              const std::vector<int> map = intField(s, "locNB");
-             setIntEntry(s, "locNB", static_cast<std::size_t>(std::find(map.begin(), map.end(), -1) - map.begin()), 0);
+             setIntEntry(s, "locNB",
+                         static_cast<std::size_t>(std::find(map.begin(), map.end(), -1) - map.begin()), 0);
          },
          "locNB must hold the band position of every band pixel and -1 elsewhere"},
-        {"locNB misses a band pixel", [](mxArray* s) { setIntEntry(s, "locNB", static_cast<std::size_t>(intField(s, "indices")[4]), -1); },
+        {"locNB misses a band pixel",
+         [](mxArray* s) { setIntEntry(s, "locNB", static_cast<std::size_t>(intField(s, "indices")[4]), -1); },
          "locNB must hold the band position of every band pixel and -1 elsewhere"},
         {"locNB swaps two positions",
          [](mxArray* s) {
@@ -170,9 +225,13 @@ const std::vector<BadBand>& badBands()
          },
          "locNB must hold the band position of every band pixel and -1 elsewhere"},
         {"locNB entry past the band",
-         [](mxArray* s) { setIntEntry(s, "locNB", static_cast<std::size_t>(intField(s, "indices")[2]), intField(s, "headLocs")[3]); },
+         [](mxArray* s) {
+             setIntEntry(s, "locNB", static_cast<std::size_t>(intField(s, "indices")[2]),
+                         intField(s, "headLocs")[3]);
+         },
          "locNB must hold the band position of every band pixel and -1 elsewhere"},
-        {"locNB entry below -1", [](mxArray* s) { setIntEntry(s, "locNB", static_cast<std::size_t>(intField(s, "indices")[2]), -2); },
+        {"locNB entry below -1",
+         [](mxArray* s) { setIntEntry(s, "locNB", static_cast<std::size_t>(intField(s, "indices")[2]), -2); },
          "locNB must hold the band position of every band pixel and -1 elsewhere"},
     };
     return cases;
@@ -237,9 +296,15 @@ TEST_F(BandChecks, ValidEdgesAreAccepted)
              setField(s, "velExtInd", int32Column(parents));
          }},
         {"layer-0 parents are not read", [](mxArray* s) { setIntEntry(s, "velExtInd", 0, 123456); }},
-        {"pertExt of any length and values", [](mxArray* s) { setField(s, "pertExt", doubleMatrix({nan, 1.0}, 1, 2)); }},
+        {"pertExt of any length and values",
+         [](mxArray* s) {
+             setField(s, "pertExt", doubleMatrix({nan, 1.0}, 1, 2));
+         }},
         {"changedInd of any class", [](mxArray* s) { setField(s, "changedInd", mxCreateCellMatrix(2, 2)); }},
-        {"curvePts with a third column", [](mxArray* s) { setField(s, "curvePts", doubleMatrix({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 3)); }},
+        {"curvePts with a third column",
+         [](mxArray* s) {
+             setField(s, "curvePts", doubleMatrix({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 3));
+         }},
     };
     for (const auto& c : cases) {
         mxArray* s = validBand();

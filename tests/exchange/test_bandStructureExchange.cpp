@@ -25,10 +25,11 @@ std::string readingRefusal(const mxArray* s, NBstructForm form = NBstructForm::f
     return "";
 }
 
-const std::vector<std::string> fullFormFields = {"bw",      "alpha",      "dt",       "headLocs", "indices", "velExtInd",
-                                                 "pertExt", "changedInd", "curvePts", "Psi",      "locNB"};
-const std::vector<std::string> withoutDtFields = {"bw",         "alpha",    "headLocs", "indices", "velExtInd", "pertExt",
-                                                  "changedInd", "curvePts", "Psi",      "locNB"};
+const std::vector<std::string> fullFormFields = {"bw",       "alpha",     "dt",      "headLocs",
+                                                 "indices",  "velExtInd", "pertExt", "changedInd",
+                                                 "curvePts", "Psi",       "locNB"};
+const std::vector<std::string> withoutDtFields = {"bw",      "alpha",      "headLocs", "indices", "velExtInd",
+                                                  "pertExt", "changedInd", "curvePts", "Psi",     "locNB"};
 
 class Exchange : public HostTest {};
 
@@ -81,8 +82,10 @@ TEST_F(Exchange, RoundTripKeepsEveryField)
     EXPECT_EQ(second.pertExt, (std::vector<double>{1.5, -2.0, 3.25}));
     EXPECT_EQ(second.curveRow, first.curveRow);
     EXPECT_EQ(second.curveCol, first.curveCol);
-    EXPECT_EQ(std::vector<double>(second.Psi, second.Psi + 154), std::vector<double>(first.Psi, first.Psi + 154));
-    EXPECT_EQ(std::vector<int>(second.locNB, second.locNB + 154), std::vector<int>(first.locNB, first.locNB + 154));
+    EXPECT_EQ(std::vector<double>(second.Psi, second.Psi + 154),
+              std::vector<double>(first.Psi, first.Psi + 154));
+    EXPECT_EQ(std::vector<int>(second.locNB, second.locNB + 154),
+              std::vector<int>(first.locNB, first.locNB + 154));
     EXPECT_TRUE(second.changedInd.empty());
     EXPECT_TRUE(second.bandDist.empty());
     EXPECT_GE(second.bandDist.capacity(), 2 * second.indices.size());
@@ -177,7 +180,8 @@ TEST_F(Exchange, MissingFieldsAreNamedInLookupOrder)
     for (std::size_t f = 0; f < fullFormFields.size(); ++f) {
         mxArray* s = diskBand(8, 8, 2.0, 1);
         // Removing this field and every later one names this one: it is looked up first.
-        for (std::size_t later = f; later < fullFormFields.size(); ++later) removeField(s, fullFormFields[later].c_str());
+        for (std::size_t later = f; later < fullFormFields.size(); ++later)
+            removeField(s, fullFormFields[later].c_str());
         EXPECT_EQ(readingRefusal(s), fullFormFields[f] + " does not exist");
         mxDestroyArray(s);
     }
@@ -275,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AllocationCase{"writing", 1, "ERROR: Problem allocating indices in convertCpp2Mex\n"},
                     AllocationCase{"writing", 2, "ERROR: Problem allocating velExtInd in convertCpp2Mex\n"},
                     AllocationCase{"writing", 3, "ERROR: Problem allocating pertExt in convertCpp2Mex\n"},
-                    AllocationCase{"writing", 4, "ERROR: Problem allocating changedInd in convertCpp2Mex\n"}));
+                    AllocationCase{"writing", 4,
+                                   "ERROR: Problem allocating changedInd in convertCpp2Mex\n"}));
 
 TEST_F(Exchange, ZeroByteAnswerOfNullIsAFailureForAnEmptyBand)
 {

@@ -61,7 +61,8 @@ TEST_F(Entries, FrontStepReturnsTheFullFormAndGrowsTheBodyForPositiveSpeed)
     EXPECT_EQ(printed, "");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(mxGetNumberOfFields(result), 11);
-    const std::vector<double> before = doubleValues(field(band, "Psi")), after = doubleValues(field(result, "Psi"));
+    const std::vector<double> before = doubleValues(field(band, "Psi")),
+                              after = doubleValues(field(result, "Psi"));
     const std::vector<int> changed = int32Values(field(result, "changedInd"));
     EXPECT_FALSE(changed.empty());
     for (std::size_t k = 0; k < before.size(); ++k) {
@@ -100,7 +101,8 @@ TEST_F(Entries, RefusedStructuresGoThroughTheModulesOwnPath)
 {
     mxArray* band = diskBand(16, 16, 4.0, 2);
     mxArray* refreshed = bandRefresh(band).result;
-    mxArray* speeds = doubleMatrix(constantSpeeds(band, 1.0), static_cast<mwSize>(mxGetM(field(band, "curvePts"))), 1);
+    mxArray* speeds =
+        doubleMatrix(constantSpeeds(band, 1.0), static_cast<mwSize>(mxGetM(field(band, "curvePts"))), 1);
 
     // bandRefresh's output lacks dt: frontStep refuses it, with the pause.
     EntryCall call = frontStep(refreshed, speeds);
@@ -118,7 +120,8 @@ TEST_F(Entries, RefusedStructuresGoThroughTheModulesOwnPath)
     setField(refreshed, "dt", mxCreateDoubleScalar(0.5));
     setField(refreshed, "alpha", mxCreateDoubleScalar(-1.0));
     call = frontStep(refreshed, speeds);
-    EXPECT_EQ(call.printed, std::string(inputProblem) + "ERROR: trying to set a negative alpha\n" + frontStepPrompt);
+    EXPECT_EQ(call.printed,
+              std::string(inputProblem) + "ERROR: trying to set a negative alpha\n" + frontStepPrompt);
     mxDestroyArray(call.result);
 
     mxDestroyArray(speeds);
@@ -141,14 +144,16 @@ TEST_F(Entries, FrontStepRefusesPerturbationsItCannotReadBeforeChangingAnything)
         mxArray* perturbation;
         const char* text;  // "" when accepted
     } cases[] = {
-        {"int32", int32Column(std::vector<int>(K, 1)), "perturbation must be a real double array with one value per curve point"},
+        {"int32", int32Column(std::vector<int>(K, 1)),
+         "perturbation must be a real double array with one value per curve point"},
         {"complex", mxCreateDoubleMatrix(static_cast<mwSize>(K), 1, mxCOMPLEX),
          "perturbation must be a real double array with one value per curve point"},
         {"sparse", mxCreateSparse(static_cast<mwSize>(K), 1, 1, mxREAL),
          "perturbation must be a real double array with one value per curve point"},
         {"one value short", doubleMatrix(std::vector<double>(K - 1, 1.0), 1, static_cast<mwSize>(K - 1)),
          "perturbation must be a real double array with one value per curve point"},
-        {"a NaN speed", doubleMatrix(withNaN, static_cast<mwSize>(K), 1), "perturbation must hold finite values"},
+        {"a NaN speed", doubleMatrix(withNaN, static_cast<mwSize>(K), 1),
+         "perturbation must hold finite values"},
         {"any shape, extra values unread", doubleMatrix(longerWithNaN, 1, static_cast<mwSize>(K + 1)), ""},
     };
     for (const auto& c : cases) {
@@ -173,8 +178,8 @@ TEST_F(Entries, LayerZeroWithoutCurvePointsIsRefusedByFrontStepOnly)
     setField(band, "curvePts", mxCreateDoubleMatrix(0, 2, mxREAL));
     mxArray* speeds = mxCreateDoubleMatrix(0, 0, mxREAL);
     EntryCall call = frontStep(band, speeds);
-    EXPECT_EQ(call.printed,
-              std::string(inputProblem) + "curvePts must not be empty while layer 0 holds pixels\n" + frontStepPrompt);
+    EXPECT_EQ(call.printed, std::string(inputProblem) +
+                                "curvePts must not be empty while layer 0 holds pixels\n" + frontStepPrompt);
     mxDestroyArray(call.result);
     call = bandRefresh(band);
     EXPECT_EQ(call.printed, "");
@@ -202,7 +207,8 @@ TEST_F(Entries, FailuresAfterReadingReachTheHostAsErrorsWithoutLeaks)
 {
     // Reading takes two mxMalloc blocks (the grids); the third is the output indices.
     mxArray* band = diskBand(16, 16, 4.0, 2);
-    mxArray* speeds = doubleMatrix(constantSpeeds(band, 1.0), static_cast<mwSize>(mxGetM(field(band, "curvePts"))), 1);
+    mxArray* speeds =
+        doubleMatrix(constantSpeeds(band, 1.0), static_cast<mwSize>(mxGetM(field(band, "curvePts"))), 1);
     const std::size_t inputs = standin::liveAllocations();
     const char* const text = "ERROR: Problem allocating indices in convertCpp2Mex\n";
 

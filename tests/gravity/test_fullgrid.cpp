@@ -45,7 +45,8 @@ FullSum cached(std::string name, Cached routine)
                 const std::vector<double> cache = buildCache(g);
                 std::vector<double> gcalc = g.zeroGcalc();
                 EXPECT_EQ(routine(g.gridSz.data(), g.Psi.data(), rhos, g.gridinfo.data(), cache.data(),
-                                  gcalc.data()), 0);
+                                  gcalc.data()),
+                          0);
                 return gcalc;
             }};
 }
@@ -90,19 +91,23 @@ TEST(FullGridSum, OneInsidePixelGivesThePointCellFormula)
 TEST(FullGridSum, AllSumsAgreeOnRandomGrids)
 {
     const double rhos[2] = {0.0, -350.0};
-    struct Shape { int M, N; double rowSpacing, columnSpacing; unsigned seed; };
-    for (const Shape& shape : {Shape{2, 2, 1.0, 1.0, 1}, Shape{9, 13, 10.0, 25.0, 2},
-                               Shape{16, 5, 0.1, 3.7, 3}, Shape{3, 40, 7.0, 0.3, 4},
-                               Shape{6, 8, -2.5, -12.5, 5}}) {  // descending coordinates
+    struct Shape {
+        int M, N;
+        double rowSpacing, columnSpacing;
+        unsigned seed;
+    };
+    for (const Shape& shape :
+         {Shape{2, 2, 1.0, 1.0, 1}, Shape{9, 13, 10.0, 25.0, 2}, Shape{16, 5, 0.1, 3.7, 3},
+          Shape{3, 40, 7.0, 0.3, 4}, Shape{6, 8, -2.5, -12.5, 5}}) {  // descending coordinates
         TestGrid grid(shape.M, shape.N, shape.rowSpacing, shape.columnSpacing);
         grid.randomise(shape.seed);
         const std::vector<FullSum> sums = allSums();
         const std::vector<double> reference = sums.front().compute(grid, rhos);
         for (const FullSum& sum : sums) {
             // Descending column coordinates shift the cached column-outer sum by a column.
-            const bool roundsByTheSignOfH = sum.name == "GravCalc_LS cached" || sum.name == "GravCalc_LSCache";
-            if (shape.columnSpacing < 0 && roundsByTheSignOfH)
-                continue;
+            const bool roundsByTheSignOfH =
+                sum.name == "GravCalc_LS cached" || sum.name == "GravCalc_LSCache";
+            if (shape.columnSpacing < 0 && roundsByTheSignOfH) continue;
             SCOPED_TRACE(sum.name + " on " + std::to_string(shape.M) + "x" + std::to_string(shape.N));
             expectCloseRelative(sum.compute(grid, rhos), reference, 1e-12);
         }
@@ -145,12 +150,11 @@ std::vector<int> cacheColumnsReadPerStation(TestGrid& grid, int pixelColumn, int
     grid.psi(0, pixelColumn) = -1.0;
     std::vector<double> marked(static_cast<std::size_t>(grid.M) * cacheColumns);
     for (int i = 0; i < cacheColumns; ++i)
-        for (int j = 0; j < grid.M; ++j)
-            marked[j + i * grid.M] = i + 1.0;
+        for (int j = 0; j < grid.M; ++j) marked[j + i * grid.M] = i + 1.0;
     const double rhos[2] = {0.0, 1.0};
     std::vector<double> gcalc(2 * S, 0.0);
-    GravCalc2D::GravCalc_LS(grid.gridSz.data(), grid.Psi.data(), rhos, grid.gridinfo.data(),
-                            marked.data(), gcalc.data());
+    GravCalc2D::GravCalc_LS(grid.gridSz.data(), grid.Psi.data(), rhos, grid.gridinfo.data(), marked.data(),
+                            gcalc.data());
     std::vector<int> columns(S);
     for (int k = 0; k < S; ++k)
         columns[k] = static_cast<int>(std::lround(gcalc[k] / (grid.normalisation() * grid.X(0)))) - 1;

@@ -45,7 +45,8 @@ function checkBandInvariants (s)
   atChange = false (size (p0));
   for offset = [M, -M, -1, 1]
     q = p0 + offset;
-    inside = (offset == M & c < N-1) | (offset == -M & c > 0) | (offset == -1 & r > 0) | (offset == 1 & r < M-1);
+    inside = (offset == M & c < N-1) | (offset == -M & c > 0) | ...
+             (offset == -1 & r > 0) | (offset == 1 & r < M-1);
     q(~inside) = p0(~inside);
     atChange = atChange | (inside & (s.Psi(q+1) < 0) ~= negative);
   end

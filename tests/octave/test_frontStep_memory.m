@@ -14,7 +14,8 @@ function test_frontStep_memory ()
   after = residentKiB ();
   assert (isstruct (s));
   checkBandInvariants (s);
-  assert (after - before < 4096, sprintf ('resident memory grew by %d KiB over 10,000 calls', after - before));
+  assert (after - before < 4096, ...
+          sprintf ('resident memory grew by %d KiB over 10,000 calls', after - before));
 end
 
 function kib = residentKiB ()

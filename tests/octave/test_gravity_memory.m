@@ -13,7 +13,8 @@ function test_gravity_memory ()
     'fieldFromLevel cached',   @() fieldFromLevel (Psi, rhos, gridinfo, cache)
     'fieldDeltaBand',          @() fieldDeltaBand (prev, changed, Psi, rhos, gridinfo)
     'fieldDeltaBand 6 args',   @() fieldDeltaBand (prev, changed, Psi, rhos, gridinfo, cache)
-    'refused changedList',     @() refused (@() fieldDeltaBand (prev, int32([changed 99999]), Psi, rhos, gridinfo))
+    'refused changedList',     ...
+        @() refused (@() fieldDeltaBand (prev, int32([changed 99999]), Psi, rhos, gridinfo))
     'refused cache',           @() refused (@() fieldFromLevel (Psi, rhos, gridinfo, ones (M, 2)))
   };
   for i = 1:rows (calls)

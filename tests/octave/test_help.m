@@ -3,11 +3,15 @@ function test_help ()
   % never shadows the module itself.
   cases = {
     % name              call form in the text                           also mentioned
-    'frontStep',        'NBstruct = frontStep(prevNBstruct, perturbation)', {'0-based', 'negative inside', 'changedInd', 'int32', 'Example'}
+    'frontStep',        'NBstruct = frontStep(prevNBstruct, perturbation)', ...
+                        {'0-based', 'negative inside', 'changedInd', 'int32', 'Example'}
     'bandRefresh',      'NBstruct = bandRefresh(prevNBstruct)',          {'dt', 'Example'}
-    'bandInit',         'NBstruct = bandInit(Psi, bw, alpha, dt, curvePts)', {'0-based', 'whole number', 'Example'}
-    'fieldFromLevel',   'gcalc = fieldFromLevel(Psi, rhos, gridinfo, cacheRinv3)', {'gridinfo', 'contrast', 'LSGRAV_NUM_THREADS', 'Example'}
-    'fieldDeltaBand',   'gcalc = fieldDeltaBand(prevValues, changedList, Psi, rhos, gridinfo)', {'0-based', 'contrast', 'Example'}
+    'bandInit',         'NBstruct = bandInit(Psi, bw, alpha, dt, curvePts)', ...
+                        {'0-based', 'whole number', 'Example'}
+    'fieldFromLevel',   'gcalc = fieldFromLevel(Psi, rhos, gridinfo, cacheRinv3)', ...
+                        {'gridinfo', 'contrast', 'LSGRAV_NUM_THREADS', 'Example'}
+    'fieldDeltaBand',   'gcalc = fieldDeltaBand(prevValues, changedList, Psi, rhos, gridinfo)', ...
+                        {'0-based', 'contrast', 'Example'}
     'zeroLevelSet',     'curvePts = zeroLevelSet (Psi)',                 {'0-based', 'contourc', 'Example'}
   };
   for k = 1:rows (cases)

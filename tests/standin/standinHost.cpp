@@ -152,7 +152,8 @@ int fieldNumber(const mxArray* array, const char* name)
 mxArray*& fieldSlot(const mxArray* array, mwIndex index, int field)
 {
     auto* s = const_cast<mxArray*>(array);
-    const std::size_t slot = static_cast<std::size_t>(index) * s->fieldNames.size() + static_cast<std::size_t>(field);
+    const std::size_t slot =
+        static_cast<std::size_t>(index) * s->fieldNames.size() + static_cast<std::size_t>(field);
     if (index < 0 || slot >= s->fieldValues.size()) misuse("structure element out of range");
     return s->fieldValues[slot];
 }
@@ -299,7 +300,8 @@ mxArray* mxCreateString(const char* text)
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag)
 {
     checkedCount(m, n);
-    mxArray* array = newArray(mxDOUBLE_CLASS, m, n, flag, static_cast<std::size_t>(std::max<mwSize>(nzmax, 1)));
+    mxArray* array =
+        newArray(mxDOUBLE_CLASS, m, n, flag, static_cast<std::size_t>(std::max<mwSize>(nzmax, 1)));
     array->sparse = true;
     return array;
 }
@@ -449,7 +451,8 @@ int mxAddField(mxArray* array, const char* name)
 void mxRemoveField(mxArray* array, int fieldNumberToRemove)
 {
     const std::size_t oldCount = array ? valid(array)->fieldNames.size() : 0;
-    if (!mxIsStruct(array) || fieldNumberToRemove < 0 || static_cast<std::size_t>(fieldNumberToRemove) >= oldCount)
+    if (!mxIsStruct(array) || fieldNumberToRemove < 0 ||
+        static_cast<std::size_t>(fieldNumberToRemove) >= oldCount)
         return;
     const auto removed = static_cast<std::size_t>(fieldNumberToRemove);
     std::vector<mxArray*> values;
