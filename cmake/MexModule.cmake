@@ -25,19 +25,22 @@ if(LSGRAV_BUILD_MEX)
   message(STATUS "Octave mex.h from: ${OCTAVE_INCLUDE_DIRS}")
 endif()
 
-# add_host_library(<name> SOURCES ... [LIBS ...])
+# add_host_library(<name> SOURCES ... [LIBS ...] [HOST_LIBS ...])
 # Makes <name>_octave (against Octave's mex.h, when the modules are built) and
-# <name>_standin (against the stand-in host) from the same sources.
+# <name>_standin (against the stand-in host) from the same sources. HOST_LIBS names
+# other host libraries; each variant links the same variant of them.
 function(add_host_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;HOST_LIBS" ${ARGN})
+  list(TRANSFORM ARG_HOST_LIBS APPEND _standin OUTPUT_VARIABLE standin_libs)
+  list(TRANSFORM ARG_HOST_LIBS APPEND _octave OUTPUT_VARIABLE octave_libs)
   add_library(${name}_standin STATIC ${ARG_SOURCES})
   target_include_directories(${name}_standin PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${LSGRAV_MEXGLUE_DIR})
-  target_link_libraries(${name}_standin PUBLIC lsgrav_standin ${ARG_LIBS})
+  target_link_libraries(${name}_standin PUBLIC lsgrav_standin ${ARG_LIBS} ${standin_libs})
   if(LSGRAV_BUILD_MEX)
     add_library(${name}_octave STATIC ${ARG_SOURCES})
     target_include_directories(${name}_octave PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${LSGRAV_MEXGLUE_DIR})
     target_include_directories(${name}_octave SYSTEM PUBLIC ${OCTAVE_INCLUDE_DIRS})
-    target_link_libraries(${name}_octave PUBLIC ${ARG_LIBS})
+    target_link_libraries(${name}_octave PUBLIC ${ARG_LIBS} ${octave_libs})
     set_target_properties(${name}_octave PROPERTIES CXX_VISIBILITY_PRESET hidden
                                                     VISIBILITY_INLINES_HIDDEN ON)
   endif()

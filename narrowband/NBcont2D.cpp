@@ -11,13 +11,11 @@
 
 namespace {
 
-// A grid of n entries, or null when the allocation fails. A count that is negative or
-// larger than an int can index counts as a failed allocation: pixel indices are ints.
-template <class T>
-T* allocateGrid(long long n) {
-    if (n < 0 || n > std::numeric_limits<int>::max()) return nullptr;
-    return new (std::nothrow) T[static_cast<std::size_t>(n)];
-}
+// The container's own grids: plain blocks of the nothrow array allocation.
+const GridAllocator ownGrids = {
+    [](std::size_t bytes) { return ::operator new[](bytes, std::nothrow); },
+    [](void* block) { ::operator delete[](block); },
+};
 
 // A reservation size; a negative one (from a width or size nobody validated) reserves nothing.
 std::size_t roomFor(long long n) {
@@ -26,24 +24,25 @@ std::size_t roomFor(long long n) {
 
 }  // namespace
 
-NBcont::NBcont() : alpha(0.0), dt(0.5) {
+NBcont::NBcont() : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true) {
     setNullNBvars();
     setNullImgvars();
 }
 
-NBcont::NBcont(int bw) : alpha(0.0), dt(0.5) {
+NBcont::NBcont(int bw) : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true) {
     initSetBW(bw);
     setNullImgvars();
 }
 
-NBcont::NBcont(int bw, const int* imgSz) : alpha(0.0), dt(0.5) {
+NBcont::NBcont(int bw, const int* imgSz) : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true) {
     initSetBW(bw);
     initSetImgSz(imgSz);
 }
 
 NBcont::~NBcont() {
-    if (Psi != nullptr) delete[] Psi;
-    if (locNB != nullptr) delete[] locNB;
+    if (!ownsGrids) return;
+    if (Psi != nullptr) gridAllocator->release(Psi);
+    if (locNB != nullptr) gridAllocator->release(locNB);
 }
 
 void NBcont::setNullNBvars() {
@@ -66,26 +65,35 @@ void NBcont::setNullImgvars() {
 
 void NBcont::initSetImgSz(const int* sz) {
     if (bw == 0) throw "Unsupported action: trying to init imgSz before bandwidth";
-    imgSz[0] = sz[0];
-    imgSz[1] = sz[1];
-    const long long n = (sz[0] < 0 || sz[1] < 0) ? -1 : static_cast<long long>(sz[0]) * sz[1];
-    Psi = allocateGrid<double>(n);
-    locNB = allocateGrid<int>(n);
-    if (Psi == nullptr || locNB == nullptr) {
-        // Release the grid that did come, so that a failed sizing leaves no half-sized container.
-        const bool psiFailed = Psi == nullptr;
-        delete[] Psi;
-        delete[] locNB;
-        Psi = nullptr;
-        locNB = nullptr;
-        if (psiFailed) reportAllocationFailure("ERROR: Problem allocating Psi in initSetImgSz\n");
-        reportAllocationFailure("ERROR: Problem allocating locNB in initSetImgSz\n");
-    }
-    std::fill_n(locNB, n, -1);
+    allocateGrids(sz, "ERROR: Problem allocating Psi in initSetImgSz\n", "ERROR: Problem allocating locNB in initSetImgSz\n");
+    std::fill_n(locNB, static_cast<std::size_t>(sz[0]) * static_cast<std::size_t>(sz[1]), -1);
     const std::size_t room = roomFor((4LL * bw + 4) * (static_cast<long long>(sz[0]) + sz[1]));
     indices.reserve(room);
     bandDist.reserve(room);
     velExtInd.reserve(room);
+}
+
+void NBcont::allocateGrids(const int* sz, const char* psiText, const char* locNBText) {
+    imgSz[0] = sz[0];
+    imgSz[1] = sz[1];
+    const long long n = (sz[0] < 0 || sz[1] < 0) ? -1 : static_cast<long long>(sz[0]) * sz[1];
+    // Pixel indices are ints: a grid they cannot index counts as one that cannot be had.
+    const bool indexable = n >= 0 && n <= std::numeric_limits<int>::max();
+    const std::size_t count = indexable ? static_cast<std::size_t>(n) : 0;
+    Psi = indexable ? static_cast<double*>(gridAllocator->allocate(count * sizeof(double))) : nullptr;
+    locNB = indexable ? static_cast<int*>(gridAllocator->allocate(count * sizeof(int))) : nullptr;
+    if (Psi != nullptr && locNB != nullptr) return;
+    // Release the grid that did come, so that a failed sizing leaves no half-sized container.
+    const bool psiFailed = Psi == nullptr;
+    if (Psi != nullptr) gridAllocator->release(Psi);
+    if (locNB != nullptr) gridAllocator->release(locNB);
+    Psi = nullptr;
+    locNB = nullptr;
+    reportAllocationFailure(psiFailed ? psiText : locNBText);
+}
+
+void NBcont::handOverGrids() {
+    ownsGrids = false;
 }
 
 void NBcont::setBW(int b) {

@@ -7,7 +7,15 @@
 #ifndef LSGRAV_NBCONT2D_H
 #define LSGRAV_NBCONT2D_H
 
+#include <cstddef>
 #include <vector>
+
+/// Where a container's grids come from and go back to: the container's own allocation by
+/// default, or a host's allocator, so that a host array can take a grid over without a copy.
+struct GridAllocator {
+    void* (*allocate)(std::size_t bytes);  ///< null when the block cannot be had
+    void (*release)(void* block);
+};
 
 class NBcont {
 public:
@@ -28,6 +36,8 @@ public:
     std::vector<int> changedInd;    ///< pixels whose inside/outside state changed
     std::vector<double> curveCol;   ///< column coordinate of each zero-level-set point
     std::vector<double> curveRow;   ///< row coordinate of each zero-level-set point
+    const GridAllocator* gridAllocator;  ///< gives and takes back Psi and locNB
+    bool ownsGrids;                 ///< false once something else (an output array) owns them
 
     // ---- construction, sizing and setters (NBcont2D.cpp) ----
     NBcont();
@@ -52,6 +62,12 @@ public:
     void setdt(double d);
     /// Copies M*N values; throws when Psi is not allocated.
     void setPsi(const double* src);
+    /// Takes grids of M*N entries for imgSz = sz from gridAllocator (Psi first), releasing
+    /// what came when one fails; a failure is reported with psiText or locNBText (each
+    /// ending in "\n"). A size that is negative or beyond int indices counts as a failure.
+    void allocateGrids(const int* sz, const char* psiText, const char* locNBText);
+    /// From now on something else owns Psi and locNB; the container only points at them.
+    void handOverGrids();
 
     // ---- band construction and refresh (narrowband2D.cpp) ----
     /// Copies psi into Psi, builds layers 0..bw around its zero level set, writes band values.

@@ -5,43 +5,27 @@
 #define LSGRAV_NARROWBAND2DMEX_H
 
 #include "NBcont2D.h"
+#include "bandStructure.h"
 #include "mex.h"
-
-/// The two forms of the band structure: with dt (11 fields) and without dt (10 fields).
-enum class NBstructForm { full, withoutDt };
 
 class mxNBcont : public NBcont {
 public:
-    mxArray* outStruct;     ///< the structure made by the last convertCpp2Mex; not owned
-    NBstructForm form;      ///< the form read and written
-    bool gridsHandedOver;   ///< true once output arrays own Psi and locNB
+    mxArray* outStruct;  ///< the structure made by the last convertCpp2Mex; not owned
+    NBstructForm form;   ///< the form read and written
 
     /// Reads (and checks) a band structure of the given form; throws a text naming the fault.
     /// Every band it accepts is one the engine can work on without leaving its arrays.
     explicit mxNBcont(const mxArray* s, NBstructForm form = NBstructForm::full);
     /// A fresh container with host-allocated grids, for a band built with initNB.
     mxNBcont(int bw, const int* imgSz, double alpha);
-    /// Releases the grids unless an output structure owns them.
-    ~mxNBcont();
 
     void convertMex2Cpp(const mxArray* s);
-    /// A new band structure of this container's form; at most once per container.
-    /// On an allocation failure the arrays made so far are destroyed and the text thrown.
+    /// A new band structure of this container's form; at most once per container. The
+    /// output arrays take the grids over. On an allocation failure the arrays made so far
+    /// are destroyed and the text thrown.
     mxArray* convertCpp2Mex();
 };
 
-/// An error that a module entry hands to the host once every container of the call is
-/// gone: the host may unwind with longjmp, which would skip destructors.
-struct ModuleError {
-    const char* id = nullptr;    ///< message identifier, e.g. "lsgrav:frontStep:engine"
-    const char* text = nullptr;  ///< constant text; null when there is no error
-};
-
-/// The exception in flight as a ModuleError with the given id; call only inside a catch
-/// block. Thrown texts are kept, std::bad_alloc and anything else get texts of their own.
-ModuleError moduleErrorFromException(const char* id);
-/// Raises the error through the host (mexErrMsgIdAndTxt) when it holds a text.
-void raiseModuleError(const ModuleError& error);
 /// The construction-time refusal of the level-set modules: "Problem with input
 /// structure.  Exception: " and the text, on standard output, and a 0x0 double result.
 void reportInputProblem(const char* text, mxArray* plhs[]);

@@ -1,0 +1,51 @@
+// bandStructure.h - reading a band structure into a band container, on host-neutral views
+// of its fields: a host looks the fields up and hands their views over, so that every host
+// accepts and refuses the same structures with the same texts.
+//
+// Reading checks every field as it copies it, so that a structure that is accepted is one
+// the engine can work on without reading or writing outside its arrays. Refusals are thrown
+// as constant texts that name the field and what was expected, like the engine's.
+#ifndef LSGRAV_BANDSTRUCTURE_H
+#define LSGRAV_BANDSTRUCTURE_H
+
+#include "NBcont2D.h"
+#include "argumentChecks.h"
+
+/// The two forms of the band structure: with dt (11 fields) and without dt (10 fields).
+enum class NBstructForm { full, withoutDt };
+
+namespace bandStructure {
+
+/// Field slots in the order in which fields are looked up, created and stored.
+enum Field {
+    bwField, alphaField, dtField, headLocsField, indicesField, velExtIndField, pertExtField,
+    changedIndField, curvePtsField, PsiField, locNBField, fieldCount
+};
+
+/// Field names, each padded to 20 characters.
+extern const char fieldNames[fieldCount][20];
+
+/// Whether the form has the field: the form without dt lacks only dt.
+bool hasField(NBstructForm form, int field);
+
+/// The text for an absent field, e.g. "dt does not exist".
+const char* missingFieldText(int field);
+
+/// The views of one structure's fields, indexed by Field; dt is not read in the form without dt.
+struct FieldViews {
+    arguments::ArrayView field[fieldCount];
+};
+
+/// Reads the fields into band, just made by the default constructor: the scalars, the band
+/// lists, the curve points and the grids (taken from band.gridAllocator), then checks the
+/// band map against the band. Throws the text of the first fault.
+void read(const FieldViews& fields, NBstructForm form, NBcont& band);
+
+/// The speeds of a front step are read by curve-point number, one per row of curvePts, so
+/// the perturbation must hold that many finite values; a band with layer-0 pixels needs curve
+/// points to reach. Throws the text of the fault.
+void checkPerturbation(const arguments::ArrayView& perturbation, const NBcont& band);
+
+}  // namespace bandStructure
+
+#endif
