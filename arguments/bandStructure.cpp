@@ -152,18 +152,21 @@ void readCurvePoints(const FieldViews& fields, NBcont& band)
 // it is still in the cache. A block of fixed length lets the tests vectorise.
 constexpr std::size_t gridBlock = 4096;
 
-// A double is NaN or +-Inf exactly when all its exponent bits are set.
+// v * 0 is +-0 for a finite v and NaN for NaN and +-Inf: the bits of the products, ORed
+// together, have every exponent bit set exactly when some value is not finite. (A test
+// without branches, on whole words, so that it vectorises.)
 constexpr std::uint64_t exponentBits = 0x7ff0000000000000ULL;
 
 std::uint64_t nonFiniteIn(const double* values, std::size_t count)
 {
     std::uint64_t found = 0;
     for (std::size_t k = 0; k < count; ++k) {
+        const double product = values[k] * 0.0;
         std::uint64_t bits;
-        std::memcpy(&bits, values + k, sizeof bits);
-        found |= (bits & exponentBits) == exponentBits;
+        std::memcpy(&bits, &product, sizeof bits);
+        found |= bits;
     }
-    return found;
+    return (found & exponentBits) == exponentBits;
 }
 
 // Copies the grid; tells whether every value is finite.
