@@ -29,6 +29,8 @@ function test_gravity_badInputs ()
     'fieldFromLevel (P, r, ''abcdefgh'')',              [ffl 'badGridinfo'],      'gridinfo must'
     'fieldFromLevel (P, r, [0 0 gi(3:8)])',             [ffl 'badGridinfo'],      'distinct first and last row'
     'fieldFromLevel (P, r, [gi(1:2) 4 4 gi(5:8)])',     [ffl 'badGridinfo'],      'column coordinates'
+    'fieldFromLevel (P, r, gi * 1e-301)',               [ffl 'badGridinfo'],      'out of range'
+    'fieldDeltaBand (g, L, P, r, gi * 1e-301)',         [fdb 'badGridinfo'],      'out of range'
     'fieldFromLevel (P, r, gi, ones (5, 5))',           [ffl 'badCacheRinv3'],    'cacheRinv3 must be a real double matrix with 4 rows and at least 5 columns'
     'fieldFromLevel (P, r, gi, ones (4, 4))',           [ffl 'badCacheRinv3'],    'at least 5 columns'
     'fieldFromLevel (P, r, far, C)',                    [ffl 'badCacheRinv3'],    'at least 7 columns'

@@ -1,0 +1,47 @@
+// fieldFromLevel.cpp - the module entry: gcalc = fieldFromLevel(Psi, rhos, gridinfo[, cacheRinv3]),
+// the gravity of the whole body, one station per column of Psi.
+#include "GravCalcFast.h"
+#include "gravityArguments.h"
+#include "hostArrayView.h"
+#include "moduleEntries.h"
+#include "moduleRunner.h"
+
+namespace {
+
+const ModuleNames names = {"fieldFromLevel", "internal", "outOfMemory"};
+
+void computeField(mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    const gravityArguments::LevelGrid grid = gravityArguments::levelGrid(hostArrayView(prhs[0]));
+    const double* rhos = gravityArguments::densities(hostArrayView(prhs[1]));
+    const double* gridinfo = gravityArguments::gridinfo(hostArrayView(prhs[2]), grid);
+    const bool cached = nrhs > 3;
+    const double* cacheRinv3 =
+        cached ? gravityArguments::kernelCache(hostArrayView(prhs[3]), grid, gridinfo) : nullptr;
+
+    const int S = grid.gridSz[2];
+    plhs[0] = mxCreateDoubleMatrix(S, 2, mxREAL);
+    double* gcalc = mxGetPr(plhs[0]);
+    const int maxThreads = GravCalcFast2D::threadLimit();
+    const int status = cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, cacheRinv3,
+                                                               gcalc, maxThreads)
+                              : GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, gcalc, maxThreads);
+    if (status > 0) {
+        if (cached)
+            mexPrintf("ERROR %d in C++:2D:GravCalc_LS precomp from fieldFromLevel\n", status);
+        else
+            mexPrintf("ERROR %d in C++:2D:GravCalc_LS from fieldFromLevel\n", status);
+    }
+}
+
+}  // namespace
+
+void fieldFromLevelEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    if (nrhs <= 2) {
+        mexPrintf("Syntax: [gcalc] = fieldFromLevel(Psi,rhos,gridinfo);\n");
+        mexPrintf("or: [gcalc] = fieldFromLevel(Psi,rhos,gridinfo,cacheRinv3);\n");
+        return;
+    }
+    runModule(names, [&] { computeField(plhs, nrhs, prhs); });
+}

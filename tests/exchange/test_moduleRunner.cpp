@@ -1,0 +1,72 @@
+// The module runner: whatever a module body throws reaches the host as one error with the
+// module's identifier and a text; running out of memory says so.
+#include "hostTest.h"
+#include "moduleRunner.h"
+#include "standinControl.h"
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ModuleNames names = {"frontStep", "engine", "outOfMemory"};
+
+struct Raised {
+    std::string id, text;
+};
+
+Raised run(const std::function<void()>& body)
+{
+    Raised raised;
+    try {
+        runModule(names, body);
+    } catch (const standin::HostError& error) {
+        raised = {error.id, error.what()};
+    }
+    return raised;
+}
+
+class ModuleRunner : public testsupport::HostTest {};
+
+TEST_F(ModuleRunner, EachKindOfFailureBecomesOneHostError)
+{
+    const struct {
+        const char* why;
+        std::function<void()> body;
+        const char* id;
+        const char* text;
+    } cases[] = {
+        {"nothing thrown", [] {}, "", ""},
+        {"an engine text is kept as it is", [] { throw "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n"; },
+         "lsgrav:frontStep:engine", "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n"},
+        {"a refused argument names its reason",
+         [] { throw arguments::ArgumentError(arguments::ErrorKind::value, "badBw", "bw must be a whole number"); },
+         "lsgrav:frontStep:badBw", "bw must be a whole number"},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "lsgrav:frontStep:outOfMemory",
+         "out of memory: frontStep needs more memory than is available"},
+        {"a list longer than a vector can hold",
+         [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); }, "lsgrav:frontStep:outOfMemory",
+         "out of memory: frontStep needs more memory than is available"},
+        {"another standard exception", [] { throw std::runtime_error("no thread"); }, "lsgrav:frontStep:engine",
+         "unexpected failure inside the module: no thread"},
+        {"anything else", [] { throw 42; }, "lsgrav:frontStep:engine", "unexpected failure inside the module"},
+    };
+    for (const auto& c : cases) {
+        const Raised raised = run(c.body);
+        EXPECT_EQ(raised.id, c.id) << c.why;
+        EXPECT_EQ(raised.text, c.text) << c.why;
+    }
+}
+
+TEST_F(ModuleRunner, LongTextsAreCutNotOverrun)
+{
+    const std::string text(5000, 'x');
+    const Raised raised = run([&] { throw arguments::ArgumentError(arguments::ErrorKind::value, "badPsi", text); });
+    EXPECT_EQ(raised.id, "lsgrav:frontStep:badPsi");
+    EXPECT_EQ(raised.text, text.substr(0, 1023));
+}
+
+}  // namespace
