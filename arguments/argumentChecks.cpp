@@ -26,8 +26,7 @@ bool ArrayView::isRealInt32() const
 
 ArgumentError::ArgumentError(ErrorKind kind, const char* reason, std::string text)
     : kind_(kind), reason_(reason), text_(std::move(text))
-{
-}
+{}
 
 void refuse(ErrorKind kind, const char* reason, const char* format, ...)
 {

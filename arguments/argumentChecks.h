@@ -14,7 +14,19 @@ namespace arguments {
 
 /// The element class of an array, as Octave, MATLAB and numpy share them.
 enum class ElementClass {
-    double_, single, int8, uint8, int16, uint16, int32, uint32, int64, uint64, logical, character, other
+    double_,
+    single,
+    int8,
+    uint8,
+    int16,
+    uint16,
+    int32,
+    uint32,
+    int64,
+    uint64,
+    logical,
+    character,
+    other
 };
 
 /// An array as a host holds it: element class, complexity, shape and real data (column-major).

@@ -27,24 +27,21 @@ void updateField(mxArray* plhs[], int nrhs, const mxArray* prhs[])
     double* gcalc = mxGetPr(plhs[0]);
     const int maxThreads = GravCalcFast2D::threadLimit();
     const std::vector<int> changedList(changed.entries, changed.entries + changed.count);
-    const int status = GravCalcFast2D::updateGravCalc_NBparallel(prevValues, changedList, grid.gridSz, grid.Psi, rhos,
-                                                                 gridinfo, gcalc, maxThreads);
-    if (status > 0) {
-        if (nrhs > 5)
-            mexPrintf("ERROR %d in C++:fieldDeltaBand precomp from fieldDeltaBand\n", status);
-        else
-            mexPrintf("ERROR %d in C++:fieldDeltaBand from fieldDeltaBand\n", status);
-    }
+    const int status = GravCalcFast2D::updateGravCalc_NBparallel(prevValues, changedList, grid.gridSz,
+                                                                 grid.Psi, rhos, gridinfo, gcalc, maxThreads);
+    if (status > 0)
+        mexPrintf(nrhs > 5 ? "ERROR %d in C++:fieldDeltaBand precomp from fieldDeltaBand\n"
+                           : "ERROR %d in C++:fieldDeltaBand from fieldDeltaBand\n",
+                  status);
 }
 
 }  // namespace
 
 void fieldDeltaBandEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    if (nrhs <= 4) {
-        mexPrintf("Syntax: [gcalc] = fieldDeltaBand(prevValues,changedList,Psi,rhos,gridinfo);\n");
-        mexPrintf("or: [gcalc] = fieldDeltaBand(prevValues,changedList,Psi,rhos,gridinfo,cacheRinv3);\n");
+    if (tooFewInputs(nrhs, 5,
+                     "Syntax: [gcalc] = fieldDeltaBand(prevValues,changedList,Psi,rhos,gridinfo);\n"
+                     "or: [gcalc] = fieldDeltaBand(prevValues,changedList,Psi,rhos,gridinfo,cacheRinv3);\n"))
         return;
-    }
     runModule(names, [&] { updateField(plhs, nrhs, prhs); });
 }

@@ -23,25 +23,23 @@ void computeField(mxArray* plhs[], int nrhs, const mxArray* prhs[])
     plhs[0] = mxCreateDoubleMatrix(S, 2, mxREAL);
     double* gcalc = mxGetPr(plhs[0]);
     const int maxThreads = GravCalcFast2D::threadLimit();
-    const int status = cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, cacheRinv3,
-                                                               gcalc, maxThreads)
-                              : GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, gcalc, maxThreads);
-    if (status > 0) {
-        if (cached)
-            mexPrintf("ERROR %d in C++:2D:GravCalc_LS precomp from fieldFromLevel\n", status);
-        else
-            mexPrintf("ERROR %d in C++:2D:GravCalc_LS from fieldFromLevel\n", status);
-    }
+    const int status =
+        cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, cacheRinv3, gcalc,
+                                                maxThreads)
+               : GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, gcalc, maxThreads);
+    if (status > 0)
+        mexPrintf(cached ? "ERROR %d in C++:2D:GravCalc_LS precomp from fieldFromLevel\n"
+                         : "ERROR %d in C++:2D:GravCalc_LS from fieldFromLevel\n",
+                  status);
 }
 
 }  // namespace
 
 void fieldFromLevelEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    if (nrhs <= 2) {
-        mexPrintf("Syntax: [gcalc] = fieldFromLevel(Psi,rhos,gridinfo);\n");
-        mexPrintf("or: [gcalc] = fieldFromLevel(Psi,rhos,gridinfo,cacheRinv3);\n");
+    if (tooFewInputs(nrhs, 3,
+                     "Syntax: [gcalc] = fieldFromLevel(Psi,rhos,gridinfo);\n"
+                     "or: [gcalc] = fieldFromLevel(Psi,rhos,gridinfo,cacheRinv3);\n"))
         return;
-    }
     runModule(names, [&] { computeField(plhs, nrhs, prhs); });
 }

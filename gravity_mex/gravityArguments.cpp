@@ -26,18 +26,20 @@ LevelGrid levelGrid(const ArrayView& Psi)
 const double* densities(const ArrayView& rhos)
 {
     return arguments::finiteDoubles(
-        rhos, 2, "badRhos", "rhos must be a real double vector of at least 2 finite values (outside and inside density)");
+        rhos, 2, "badRhos",
+        "rhos must be a real double vector of at least 2 finite values (outside and inside density)");
 }
 
 const double* gridinfo(const ArrayView& gridinfo, const LevelGrid& grid)
 {
     const char* const reason = "badGridinfo";
-    const double* g =
-        arguments::finiteDoubles(gridinfo, 8, reason, "gridinfo must be a real double vector of at least 8 finite values");
+    const double* g = arguments::finiteDoubles(
+        gridinfo, 8, reason, "gridinfo must be a real double vector of at least 8 finite values");
     if (g[1] == g[0] || g[3] == g[2])
-        arguments::refuse(ErrorKind::value, reason, "%s",
-                          "gridinfo must give distinct first and last row coordinates (gridinfo(1) ~= gridinfo(2)) "
-                          "and column coordinates (gridinfo(3) ~= gridinfo(4))");
+        arguments::refuse(
+            ErrorKind::value, reason, "%s",
+            "gridinfo must give distinct first and last row coordinates (gridinfo(1) ~= gridinfo(2)) "
+            "and column coordinates (gridinfo(3) ~= gridinfo(4))");
     // Every gravity value is scaled by G / (row spacing * column spacing), and a pixel one
     // spacing from a station adds that scale over the spacing squared; the kernel takes the
     // row and column offsets of pixels from stations. None of these may leave the range of
@@ -51,10 +53,11 @@ const double* gridinfo(const ArrayView& gridinfo, const LevelGrid& grid)
     bool finite = std::isfinite(onePixel);
     for (double offset : offsets) finite = finite && std::isfinite(offset);
     if (!finite)
-        arguments::refuse(ErrorKind::value, reason, "%s",
-                          "gridinfo gives spacings or offsets out of range: the gravity of one pixel one spacing "
-                          "away, 6.67e-11/(row spacing * column spacing * smaller spacing^2), and the offsets of "
-                          "pixels from stations must be finite");
+        arguments::refuse(
+            ErrorKind::value, reason, "%s",
+            "gridinfo gives spacings or offsets out of range: the gravity of one pixel one spacing "
+            "away, 6.67e-11/(row spacing * column spacing * smaller spacing^2), and the offsets of "
+            "pixels from stations must be finite");
     return g;
 }
 
@@ -62,7 +65,8 @@ const double* previousValues(const ArrayView& prevValues, const LevelGrid& grid)
 {
     const char* const text = "prevValues must be a real double N x 2 matrix (2 values per column of Psi)";
     arguments::requireRealDouble(prevValues, "badPrevValues", text);
-    arguments::requireElementCount(prevValues, 2 * static_cast<std::size_t>(grid.gridSz[1]), "badPrevValues", text);
+    arguments::requireElementCount(prevValues, 2 * static_cast<std::size_t>(grid.gridSz[1]), "badPrevValues",
+                                   text);
     return prevValues.doubles();
 }
 

@@ -43,7 +43,8 @@ PixelList pixelList(const arguments::ArrayView& changedList, const LevelGrid& gr
 
 /// cacheRinv3: a real double matrix with M rows and at least as many columns as the cached
 /// column-outer sum reads for this grid and gridinfo.
-const double* kernelCache(const arguments::ArrayView& cacheRinv3, const LevelGrid& grid, const double* gridinfo);
+const double* kernelCache(const arguments::ArrayView& cacheRinv3, const LevelGrid& grid,
+                          const double* gridinfo);
 
 }  // namespace gravityArguments
 

@@ -50,12 +50,22 @@ inline void describeCurrentException(const ModuleNames& names, PendingHostError&
         std::snprintf(error.text, sizeof error.text, "out of memory: %s needs more memory than is available",
                       names.module);
     } catch (const std::exception& failure) {
-        std::snprintf(error.text, sizeof error.text, "unexpected failure inside the module: %s", failure.what());
+        std::snprintf(error.text, sizeof error.text, "unexpected failure inside the module: %s",
+                      failure.what());
     } catch (...) {
         std::snprintf(error.text, sizeof error.text, "unexpected failure inside the module");
     }
     std::snprintf(error.id, sizeof error.id, "lsgrav:%s:%s", names.module, reason);
     error.raised = true;
+}
+
+/// With fewer than needed inputs prints the module's syntax lines on the host console and
+/// answers true: the call then returns without a result.
+inline bool tooFewInputs(int nrhs, int needed, const char* syntaxLines)
+{
+    if (nrhs >= needed) return false;
+    mexPrintf("%s", syntaxLines);
+    return true;
 }
 
 /// Runs body(); whatever it throws reaches the host as mexErrMsgIdAndTxt, raised here once

@@ -65,7 +65,8 @@ void NBcont::setNullImgvars() {
 
 void NBcont::initSetImgSz(const int* sz) {
     if (bw == 0) throw "Unsupported action: trying to init imgSz before bandwidth";
-    allocateGrids(sz, "ERROR: Problem allocating Psi in initSetImgSz\n", "ERROR: Problem allocating locNB in initSetImgSz\n");
+    allocateGrids(sz, "ERROR: Problem allocating Psi in initSetImgSz\n",
+                  "ERROR: Problem allocating locNB in initSetImgSz\n");
     std::fill_n(locNB, static_cast<std::size_t>(sz[0]) * static_cast<std::size_t>(sz[1]), -1);
     const std::size_t room = roomFor((4LL * bw + 4) * (static_cast<long long>(sz[0]) + sz[1]));
     indices.reserve(room);

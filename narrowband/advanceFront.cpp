@@ -10,8 +10,11 @@ struct FrontOperation {
 
 const FrontOperation frontOperations[] = {
     {"C++:extendVelocityLayer0_OnCurveNN",
-     [](NBcont& band, const double* perturbation) { return band.extendVelocityLayer0_OnCurveNN(perturbation); }},
-    {"C++:extendVelocityLayersN_PureFMM", [](NBcont& band, const double*) { return band.extendVelocityLayersN_PureFMM(); }},
+     [](NBcont& band, const double* perturbation) {
+         return band.extendVelocityLayer0_OnCurveNN(perturbation);
+     }},
+    {"C++:extendVelocityLayersN_PureFMM",
+     [](NBcont& band, const double*) { return band.extendVelocityLayersN_PureFMM(); }},
     {"C++:updatePsi", [](NBcont& band, const double*) { return band.updatePsi(); }},
     {"C++:bandRefresh", [](NBcont& band, const double*) { return band.bandRefresh(); }},
 };

@@ -13,15 +13,14 @@
 
 namespace {
 
-const char* const syntaxLine = "Syntax: NBstruct = bandInit(Psi,bw,alpha,dt[,curvePts]);\n";
 const ModuleNames names = {"bandInit", "failed", "failed"};
 
 void initialiseBand(mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     const arguments::ArrayView curvePts = nrhs > 4 ? hostArrayView(prhs[4]) : arguments::ArrayView();
-    const BandInitArguments args = checkBandInitArguments(hostArrayView(prhs[0]), hostArrayView(prhs[1]),
-                                                          hostArrayView(prhs[2]), hostArrayView(prhs[3]),
-                                                          nrhs > 4 ? &curvePts : nullptr);
+    const BandInitArguments args =
+        checkBandInitArguments(hostArrayView(prhs[0]), hostArrayView(prhs[1]), hostArrayView(prhs[2]),
+                               hostArrayView(prhs[3]), nrhs > 4 ? &curvePts : nullptr);
     mxNBcont band(args.bw, args.imgSz, args.alpha);
     startBand(band, args);
     plhs[0] = band.convertCpp2Mex();
@@ -31,9 +30,6 @@ void initialiseBand(mxArray* plhs[], int nrhs, const mxArray* prhs[])
 
 void bandInitEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    if (nrhs < 4) {
-        mexPrintf("%s", syntaxLine);
-        return;
-    }
+    if (tooFewInputs(nrhs, 4, "Syntax: NBstruct = bandInit(Psi,bw,alpha,dt[,curvePts]);\n")) return;
     runModule(names, [&] { initialiseBand(plhs, nrhs, prhs); });
 }

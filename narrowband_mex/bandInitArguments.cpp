@@ -25,13 +25,15 @@ bool allFinite(const double* values, std::size_t count)
 void readPsi(const ArrayView& a, BandInitArguments& args)
 {
     const char* const id = "badPsi";
-    if (!a.isRealDouble()) refuse(ErrorKind::type, id, "Psi must be a real (non-sparse) double M x N matrix.");
+    if (!a.isRealDouble())
+        refuse(ErrorKind::type, id, "Psi must be a real (non-sparse) double M x N matrix.");
     if (!a.isMatrix()) refuse(ErrorKind::value, id, "Psi must be a real (non-sparse) double M x N matrix.");
     if (a.rows == 0 || a.columns == 0)
         refuse(ErrorKind::value, id, "Psi must not be empty (got %zu x %zu).", a.rows, a.columns);
     if (a.rows > static_cast<std::size_t>(INT_MAX) / a.columns)
         refuse(ErrorKind::value, id, "Psi is too large: M*N must be at most %d pixels.", INT_MAX);
-    if (!allFinite(a.doubles(), a.elements())) refuse(ErrorKind::value, id, "Psi must be finite (no NaN or Inf).");
+    if (!allFinite(a.doubles(), a.elements()))
+        refuse(ErrorKind::value, id, "Psi must be finite (no NaN or Inf).");
     args.psi = a.doubles();
     args.imgSz[0] = static_cast<int>(a.rows);
     args.imgSz[1] = static_cast<int>(a.columns);
@@ -40,7 +42,8 @@ void readPsi(const ArrayView& a, BandInitArguments& args)
 // A real numeric scalar that is finite and not negative; name and id name the argument.
 double readNonNegativeScalar(const ArrayView& a, const char* name, const char* id)
 {
-    if (!a.isNumeric() || a.complex || a.sparse) refuse(ErrorKind::type, id, "%s must be a real numeric scalar.", name);
+    if (!a.isNumeric() || a.complex || a.sparse)
+        refuse(ErrorKind::type, id, "%s must be a real numeric scalar.", name);
     if (a.elements() != 1) refuse(ErrorKind::value, id, "%s must be a real numeric scalar.", name);
     const double value = arguments::firstValue(a);
     if (!std::isfinite(value) || value < 0.0)
@@ -54,12 +57,13 @@ void readBandWidth(const ArrayView& a, BandInitArguments& args)
 {
     const char* const id = "badBw";
     const double value = readNonNegativeScalar(a, "bw", id);
-    if (value != std::floor(value)) refuse(ErrorKind::value, id, "bw must be a whole number of layers (got %g).", value);
+    if (value != std::floor(value))
+        refuse(ErrorKind::value, id, "bw must be a whole number of layers (got %g).", value);
     const double perimeter = static_cast<double>(args.imgSz[0]) + args.imgSz[1];
     const double largest = std::floor(static_cast<double>(INT_MAX) / (4.0 * perimeter)) - 1.0;
     if (value > largest)
-        refuse(ErrorKind::value, id, "bw must be at most %g for a %d x %d grid (got %g).", largest, args.imgSz[0],
-               args.imgSz[1], value);
+        refuse(ErrorKind::value, id, "bw must be at most %g for a %d x %d grid (got %g).", largest,
+               args.imgSz[0], args.imgSz[1], value);
     args.bw = static_cast<int>(value);
 }
 
@@ -68,13 +72,17 @@ void readCurvePoints(const ArrayView& a, BandInitArguments& args)
 {
     const char* const id = "badCurvePts";
     args.curvePtsGiven = true;
-    if (!a.isRealDouble()) refuse(ErrorKind::type, id, "curvePts must be a real double K x 2 matrix [row col].");
+    if (!a.isRealDouble())
+        refuse(ErrorKind::type, id, "curvePts must be a real double K x 2 matrix [row col].");
     if (!a.isMatrix()) refuse(ErrorKind::value, id, "curvePts must be a real double K x 2 matrix [row col].");
     if (a.isEmpty()) return;
     if (a.columns != 2)
-        refuse(ErrorKind::value, id, "curvePts must have 2 columns [row col] (got %zu x %zu).", a.rows, a.columns);
-    if (a.rows > static_cast<std::size_t>(INT_MAX)) refuse(ErrorKind::value, id, "curvePts holds more than %d points.", INT_MAX);
-    if (!allFinite(a.doubles(), 2 * a.rows)) refuse(ErrorKind::value, id, "curvePts must be finite (no NaN or Inf).");
+        refuse(ErrorKind::value, id, "curvePts must have 2 columns [row col] (got %zu x %zu).", a.rows,
+               a.columns);
+    if (a.rows > static_cast<std::size_t>(INT_MAX))
+        refuse(ErrorKind::value, id, "curvePts holds more than %d points.", INT_MAX);
+    if (!allFinite(a.doubles(), 2 * a.rows))
+        refuse(ErrorKind::value, id, "curvePts must be finite (no NaN or Inf).");
     args.curvePts = a.doubles();
     args.numCurvePts = static_cast<int>(a.rows);
 }

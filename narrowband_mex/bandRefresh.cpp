@@ -4,22 +4,14 @@
 #include "moduleRunner.h"
 #include "narrowband2Dmex.h"
 
-#include <memory>
-
 namespace {
 
-const char* const syntaxLine = "Syntax: NBstruct = bandRefresh(prevNBstruct);\n";
 const ModuleNames names = {"bandRefresh", "engine", "engine"};
 
 void refreshBand(mxArray* plhs[], const mxArray* prhs[])
 {
-    std::unique_ptr<mxNBcont> band;
-    try {
-        band = std::make_unique<mxNBcont>(prhs[0], NBstructForm::withoutDt);
-    } catch (const char* text) {
-        reportInputProblem(text, plhs);
-        return;
-    }
+    const auto band = readBandOrReport(prhs[0], NBstructForm::withoutDt, plhs);
+    if (!band) return;
     const int status = band->bandRefresh();
     if (status != 0) {
         reportEngineFailure(status, "C++:bandRefresh", names.module);
@@ -32,9 +24,6 @@ void refreshBand(mxArray* plhs[], const mxArray* prhs[])
 
 void bandRefreshEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    if (nrhs < 1) {
-        mexPrintf("%s", syntaxLine);
-        return;
-    }
+    if (tooFewInputs(nrhs, 1, "Syntax: NBstruct = bandRefresh(prevNBstruct);\n")) return;
     runModule(names, [&] { refreshBand(plhs, prhs); });
 }

@@ -12,8 +12,8 @@ static_assert(sizeof(int) == sizeof(std::int32_t), "int32 fields are copied into
 namespace bandStructure {
 
 const char fieldNames[fieldCount][20] = {
-    "bw", "alpha", "dt", "headLocs", "indices", "velExtInd",
-    "pertExt", "changedInd", "curvePts", "Psi", "locNB",
+    "bw",      "alpha",      "dt",       "headLocs", "indices", "velExtInd",
+    "pertExt", "changedInd", "curvePts", "Psi",      "locNB",
 };
 
 bool hasField(NBstructForm form, int field)
@@ -24,10 +24,10 @@ bool hasField(NBstructForm form, int field)
 const char* missingFieldText(int field)
 {
     static const char* const texts[fieldCount] = {
-        "bw does not exist", "alpha does not exist", "dt does not exist",
-        "headLocs does not exist", "indices does not exist", "velExtInd does not exist",
-        "pertExt does not exist", "changedInd does not exist", "curvePts does not exist",
-        "Psi does not exist", "locNB does not exist",
+        "bw does not exist",       "alpha does not exist",      "dt does not exist",
+        "headLocs does not exist", "indices does not exist",    "velExtInd does not exist",
+        "pertExt does not exist",  "changedInd does not exist", "curvePts does not exist",
+        "Psi does not exist",      "locNB does not exist",
     };
     return texts[field];
 }
@@ -69,7 +69,8 @@ int roundedBandWidth(double x)
     const double rounded = std::trunc(x + 0.5);
     require(rounded >= 0.0, "bw must be finite and not negative");
     // headLocs holds bw+2 int32 entries, so bw+2 must be an int too.
-    require(rounded <= static_cast<double>(std::numeric_limits<int>::max() - 2), "bw is too large for an int32 band");
+    require(rounded <= static_cast<double>(std::numeric_limits<int>::max() - 2),
+            "bw is too large for an int32 band");
     return static_cast<int>(rounded);
 }
 
@@ -89,8 +90,9 @@ void readScalars(const FieldViews& fields, NBstructForm form, NBcont& band)
     const bool withDt = hasField(form, dtField);
     const double dt = withDt ? realScalar(fields.field[dtField], "dt must be a real numeric scalar") : 0.0;
     const std::size_t layerStarts = static_cast<std::size_t>(width) + 2;
-    const std::int32_t* headLocs = int32Values(fields.field[headLocsField], layerStarts,
-                                               "headLocs must be a real int32 array with at least bw+2 entries");
+    const std::int32_t* headLocs =
+        int32Values(fields.field[headLocsField], layerStarts,
+                    "headLocs must be a real int32 array with at least bw+2 entries");
     band.initSetBW(width);
     band.setAlpha(alpha);
     if (withDt) band.setdt(dt);
@@ -115,8 +117,8 @@ void readBandLists(const FieldViews& fields, NBcont& band)
                 static_cast<std::size_t>(starts.back()) <= n,
             "headLocs must start at 0, never decrease and end within the length of indices");
 
-    const std::int32_t* parentsIn = int32Values(fields.field[velExtIndField], n,
-                                                "velExtInd must be a real int32 array at least as long as indices");
+    const std::int32_t* parentsIn = int32Values(
+        fields.field[velExtIndField], n, "velExtInd must be a real int32 array at least as long as indices");
     band.velExtInd.reserve(2 * n);
     copyValues(parentsIn, n, band.velExtInd);
     for (int l = 1; l <= band.bw; ++l)
@@ -228,7 +230,8 @@ void readGrids(const FieldViews& fields, NBcont& band)
             "Psi is too large: its M*N pixels must have int32 indices");
     const std::size_t pixels = M * N;
     const ArrayView& map = fields.field[locNBField];
-    require(map.isRealInt32() && map.elements() == pixels, "locNB must be a real int32 array with M*N entries");
+    require(map.isRealInt32() && map.elements() == pixels,
+            "locNB must be a real int32 array with M*N entries");
     require(map.isMatrix() && map.rows == M, "locNB must be an M x N matrix, the size of Psi");
 
     const int size[2] = {static_cast<int>(M), static_cast<int>(N)};
@@ -245,11 +248,13 @@ void readGrids(const FieldViews& fields, NBcont& band)
 // for every position, band pixels and positions match one to one.
 void checkBandMap(const NBcont& band)
 {
-    const std::size_t pixels = static_cast<std::size_t>(band.imgSz[0]) * static_cast<std::size_t>(band.imgSz[1]);
+    const std::size_t pixels =
+        static_cast<std::size_t>(band.imgSz[0]) * static_cast<std::size_t>(band.imgSz[1]);
     const int bandSize = band.headLocs.back();
     for (int p = 0; p < bandSize; ++p) {
         const int k = band.indices[p];
-        require(k >= 0 && static_cast<std::size_t>(k) < pixels, "indices of the band must be pixels in 0..M*N-1");
+        require(k >= 0 && static_cast<std::size_t>(k) < pixels,
+                "indices of the band must be pixels in 0..M*N-1");
         const int q = band.locNB[k];
         if (q != p) {
             require(!(q >= 0 && band.indices[q] == k), "indices must not repeat a pixel");

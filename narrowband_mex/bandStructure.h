@@ -18,8 +18,18 @@ namespace bandStructure {
 
 /// Field slots in the order in which fields are looked up, created and stored.
 enum Field {
-    bwField, alphaField, dtField, headLocsField, indicesField, velExtIndField, pertExtField,
-    changedIndField, curvePtsField, PsiField, locNBField, fieldCount
+    bwField,
+    alphaField,
+    dtField,
+    headLocsField,
+    indicesField,
+    velExtIndField,
+    pertExtField,
+    changedIndField,
+    curvePtsField,
+    PsiField,
+    locNBField,
+    fieldCount
 };
 
 /// Field names, each padded to 20 characters.

@@ -7,11 +7,9 @@
 #include "narrowband2Dmex.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
-const char* const syntaxLine = "Syntax: NBstruct = frontStep(prevNBstruct,perturbation);\n";
 const ModuleNames names = {"frontStep", "engine", "engine"};
 
 // The pause after a refused structure, so that the reason stays on the screen of a loop
@@ -26,13 +24,10 @@ void waitForCharacter()
 
 void stepFront(mxArray* plhs[], const mxArray* prhs[])
 {
-    std::unique_ptr<mxNBcont> band;
-    try {
-        band = std::make_unique<mxNBcont>(prhs[0], NBstructForm::full);
-        bandStructure::checkPerturbation(hostArrayView(prhs[1]), *band);
-    } catch (const char* text) {
-        band.reset();
-        reportInputProblem(text, plhs);
+    const auto band = readBandOrReport(prhs[0], NBstructForm::full, plhs, [&](const mxNBcont& read) {
+        bandStructure::checkPerturbation(hostArrayView(prhs[1]), read);
+    });
+    if (!band) {
         waitForCharacter();
         return;
     }
@@ -49,9 +44,6 @@ void stepFront(mxArray* plhs[], const mxArray* prhs[])
 
 void frontStepEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    if (nrhs < 2) {
-        mexPrintf("%s", syntaxLine);
-        return;
-    }
+    if (tooFewInputs(nrhs, 2, "Syntax: NBstruct = frontStep(prevNBstruct,perturbation);\n")) return;
     runModule(names, [&] { stepFront(plhs, prhs); });
 }

@@ -108,7 +108,8 @@ mxNBcont::mxNBcont(const mxArray* s, NBstructForm form) : NBcont(), outStruct(nu
     convertMex2Cpp(s);
 }
 
-mxNBcont::mxNBcont(int bw, const int* imgSz, double alpha) : NBcont(bw), outStruct(nullptr), form(NBstructForm::full)
+mxNBcont::mxNBcont(int bw, const int* imgSz, double alpha)
+    : NBcont(bw), outStruct(nullptr), form(NBstructForm::full)
 {
     gridAllocator = &hostGrids;
     this->alpha = alpha;
@@ -148,13 +149,17 @@ mxArray* mxNBcont::convertCpp2Mex()
         out[bwField] = mxCreateDoubleScalar(static_cast<double>(bw));
         out[alphaField] = mxCreateDoubleScalar(alpha);
         if (hasField(form, dtField)) out[dtField] = mxCreateDoubleScalar(dt);
-        out[headLocsField] = mxCreateNumericMatrix(static_cast<mwSize>(layerStarts), 1, mxINT32_CLASS, mxREAL);
+        out[headLocsField] =
+            mxCreateNumericMatrix(static_cast<mwSize>(layerStarts), 1, mxINT32_CLASS, mxREAL);
         std::copy_n(headLocs.begin(), layerStarts, static_cast<int32_t*>(mxGetData(out[headLocsField])));
-        out[indicesField] = int32Column(indices, bandSize, "ERROR: Problem allocating indices in convertCpp2Mex\n");
-        out[velExtIndField] = int32Column(velExtInd, bandSize, "ERROR: Problem allocating velExtInd in convertCpp2Mex\n");
-        out[pertExtField] = columnOrEmpty(pertExt, mxDOUBLE_CLASS, "ERROR: Problem allocating pertExt in convertCpp2Mex\n");
-        out[changedIndField] =
-            columnOrEmpty(changedInd, mxINT32_CLASS, "ERROR: Problem allocating changedInd in convertCpp2Mex\n");
+        out[indicesField] =
+            int32Column(indices, bandSize, "ERROR: Problem allocating indices in convertCpp2Mex\n");
+        out[velExtIndField] =
+            int32Column(velExtInd, bandSize, "ERROR: Problem allocating velExtInd in convertCpp2Mex\n");
+        out[pertExtField] =
+            columnOrEmpty(pertExt, mxDOUBLE_CLASS, "ERROR: Problem allocating pertExt in convertCpp2Mex\n");
+        out[changedIndField] = columnOrEmpty(changedInd, mxINT32_CLASS,
+                                             "ERROR: Problem allocating changedInd in convertCpp2Mex\n");
     } catch (...) {
         // The container stays intact; nothing of the unfinished structure survives.
         for (mxArray* array : out) mxDestroyArray(array);
@@ -181,12 +186,22 @@ mxArray* mxNBcont::convertCpp2Mex()
     return outStruct;
 }
 
-void reportInputProblem(const char* text, mxArray* plhs[])
+std::unique_ptr<mxNBcont> readBandOrReport(const mxArray* s, NBstructForm form, mxArray* plhs[],
+                                           const std::function<void(const mxNBcont&)>& check)
 {
+    const char* refusal = nullptr;
+    try {
+        auto band = std::make_unique<mxNBcont>(s, form);
+        if (check) check(*band);
+        return band;
+    } catch (const char* text) {
+        refusal = text;
+    }
     std::fputs("Problem with input structure.  Exception: ", stdout);
-    std::puts(text);
+    std::puts(refusal);
     std::fflush(stdout);
     plhs[0] = mxCreateDoubleMatrix(0, 0, mxREAL);
+    return nullptr;
 }
 
 void reportEngineFailure(int status, const char* label, const char* module)

@@ -8,6 +8,9 @@
 #include "bandStructure.h"
 #include "mex.h"
 
+#include <functional>
+#include <memory>
+
 class mxNBcont : public NBcont {
 public:
     mxArray* outStruct;  ///< the structure made by the last convertCpp2Mex; not owned
@@ -26,9 +29,12 @@ public:
     mxArray* convertCpp2Mex();
 };
 
-/// The construction-time refusal of the level-set modules: "Problem with input
-/// structure.  Exception: " and the text, on standard output, and a 0x0 double result.
-void reportInputProblem(const char* text, mxArray* plhs[]);
+/// The band structure s read into a container, with check (when given) run on it as part of
+/// the reading; or null when the structure is refused. Then the container is gone, "Problem
+/// with input structure.  Exception: " and the reason are printed on standard output and the
+/// result is a 0x0 double.
+std::unique_ptr<mxNBcont> readBandOrReport(const mxArray* s, NBstructForm form, mxArray* plhs[],
+                                           const std::function<void(const mxNBcont&)>& check = {});
 /// The error line of an engine operation that returned a non-zero status, on standard output.
 void reportEngineFailure(int status, const char* label, const char* module);
 

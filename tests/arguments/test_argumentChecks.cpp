@@ -42,7 +42,8 @@ std::string outcome(const std::function<void()>& check)
     try {
         check();
     } catch (const ArgumentError& error) {
-        return std::string(error.kind() == ErrorKind::type ? "type:" : "value:") + error.reason() + ":" + error.what();
+        return std::string(error.kind() == ErrorKind::type ? "type:" : "value:") + error.reason() + ":" +
+               error.what();
     }
     return "";
 }
@@ -68,15 +69,17 @@ TEST(ArgumentChecks, EachKindAcceptsItsArraysAndRefusesTheOthersWithReasonAndTex
         {"sparse double", [&] { requireRealDouble(sparseDoubles, "badX", "X t"); }, "type:badX:X t"},
         {"single", [&] { requireRealDouble(withClass(doubles(2, 2), ElementClass::single), "badX", "X t"); },
          "type:badX:X t"},
-        {"int8 is numeric", [&] { requireRealNumeric(withClass(doubles(1, 1), ElementClass::int8), "b", "t"); }, ""},
+        {"int8 is numeric",
+         [&] { requireRealNumeric(withClass(doubles(1, 1), ElementClass::int8), "b", "t"); }, ""},
         {"logical is not numeric",
          [&] { requireRealNumeric(withClass(doubles(1, 1), ElementClass::logical), "b", "t"); }, "type:b:t"},
         {"character is not numeric",
-         [&] { requireRealNumeric(withClass(doubles(1, 1), ElementClass::character), "b", "t"); }, "type:b:t"},
+         [&] { requireRealNumeric(withClass(doubles(1, 1), ElementClass::character), "b", "t"); },
+         "type:b:t"},
         {"complex is not real", [&] { requireRealNumeric(complexDoubles, "b", "t"); }, "type:b:t"},
         {"int32", [&] { requireRealInt32(withClass(doubles(1, 2), ElementClass::int32), "b", "t"); }, ""},
-        {"uint32 is not int32", [&] { requireRealInt32(withClass(doubles(1, 2), ElementClass::uint32), "b", "t"); },
-         "type:b:t"},
+        {"uint32 is not int32",
+         [&] { requireRealInt32(withClass(doubles(1, 2), ElementClass::uint32), "b", "t"); }, "type:b:t"},
         {"2-D matrix", [&] { requireMatrix(doubles(2, 2), "b", "t"); }, ""},
         {"numpy vector is a matrix", [&] { requireMatrix(doubles(4, 1, 1), "b", "t"); }, ""},
         {"3-D array", [&] { requireMatrix(doubles(2, 2, 3), "b", "t"); }, "value:b:t"},
@@ -135,8 +138,9 @@ TEST(ArgumentChecks, FirstValueConvertsEveryNumericClassAndVectorLengthFollowsTh
 
 TEST(ArgumentChecks, FormattedRefusalKeepsItsText)
 {
-    EXPECT_EQ("value:badBw:bw must be at most 7 (got 9)",
-              outcome([] { arguments::refuse(ErrorKind::value, "badBw", "bw must be at most %d (got %d)", 7, 9); }));
+    EXPECT_EQ("value:badBw:bw must be at most 7 (got 9)", outcome([] {
+                  arguments::refuse(ErrorKind::value, "badBw", "bw must be at most %d (got %d)", 7, 9);
+              }));
 }
 
 }  // namespace

@@ -40,19 +40,24 @@ TEST_F(ModuleRunner, EachKindOfFailureBecomesOneHostError)
         const char* text;
     } cases[] = {
         {"nothing thrown", [] {}, "", ""},
-        {"an engine text is kept as it is", [] { throw "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n"; },
+        {"an engine text is kept as it is",
+         [] { throw "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n"; },
          "lsgrav:frontStep:engine", "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n"},
         {"a refused argument names its reason",
-         [] { throw arguments::ArgumentError(arguments::ErrorKind::value, "badBw", "bw must be a whole number"); },
+         [] {
+             throw arguments::ArgumentError(arguments::ErrorKind::value, "badBw",
+                                            "bw must be a whole number");
+         },
          "lsgrav:frontStep:badBw", "bw must be a whole number"},
         {"bad_alloc", [] { throw std::bad_alloc(); }, "lsgrav:frontStep:outOfMemory",
          "out of memory: frontStep needs more memory than is available"},
         {"a list longer than a vector can hold",
-         [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); }, "lsgrav:frontStep:outOfMemory",
-         "out of memory: frontStep needs more memory than is available"},
-        {"another standard exception", [] { throw std::runtime_error("no thread"); }, "lsgrav:frontStep:engine",
-         "unexpected failure inside the module: no thread"},
-        {"anything else", [] { throw 42; }, "lsgrav:frontStep:engine", "unexpected failure inside the module"},
+         [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); },
+         "lsgrav:frontStep:outOfMemory", "out of memory: frontStep needs more memory than is available"},
+        {"another standard exception", [] { throw std::runtime_error("no thread"); },
+         "lsgrav:frontStep:engine", "unexpected failure inside the module: no thread"},
+        {"anything else", [] { throw 42; }, "lsgrav:frontStep:engine",
+         "unexpected failure inside the module"},
     };
     for (const auto& c : cases) {
         const Raised raised = run(c.body);
@@ -64,7 +69,8 @@ TEST_F(ModuleRunner, EachKindOfFailureBecomesOneHostError)
 TEST_F(ModuleRunner, LongTextsAreCutNotOverrun)
 {
     const std::string text(5000, 'x');
-    const Raised raised = run([&] { throw arguments::ArgumentError(arguments::ErrorKind::value, "badPsi", text); });
+    const Raised raised =
+        run([&] { throw arguments::ArgumentError(arguments::ErrorKind::value, "badPsi", text); });
     EXPECT_EQ(raised.id, "lsgrav:frontStep:badPsi");
     EXPECT_EQ(raised.text, text.substr(0, 1023));
 }
