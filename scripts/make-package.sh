@@ -28,7 +28,8 @@ for dir in $(printf '%s\n' mexglue $folders | sort -u); do
 done
 cp "$root/mexglue/mexExports.map" "$pkg/src/mexglue/"
 # "name entry" per module
-modules=$(cd "$root" && sed -nE 's/^\s*add_mex_module\s*\(\s*(\w+)\s+ENTRY\s+(\w+).*/\1 \2/p' */CMakeLists.txt)
+modules=$(cd "$root" &&
+  sed -nE 's/^\s*add_mex_module\s*\(\s*(\w+)\s+ENTRY\s+(\w+).*/\1 \2/p' */CMakeLists.txt)
 cp "$root/inst/help/"*.m "$pkg/src/help/"
 # The demo's helpers stay private to the package's functions: no generic names on the path.
 cp "$root/inst/"*.m "$root/demo/"*.m "$pkg/inst/"
@@ -55,8 +56,17 @@ Depends: octave (>= 7.0.0)
 BuildRequires: libfftw3-dev
 DESC
 
-cat > "$pkg/INDEX" <<'INDEX'
+# The functions of the INDEX's own categories; every other function (and module help)
+# of the package is listed under "Other functions", so that none is missing.
+categorised="lsgrav bandInit frontStep bandRefresh zeroLevelSet fieldFromLevel fieldDeltaBand
+  lsgravDemo lsgravDemoResult"
+others=$(cd "$pkg" && ls inst/*.m src/help/*.m | xargs -n1 basename | sed 's/\.m$//' | sort -u |
+  grep -vxF -f <(printf '%s\n' $categorised) || true)
+{
+  cat <<'INDEX'
 lsgrav >> Level sets and gravity
+Overview
+ lsgrav
 Level-set front
  bandInit
  frontStep
@@ -67,7 +77,13 @@ Gravity
  fieldDeltaBand
 Demo
  lsgravDemo
+ lsgravDemoResult
 INDEX
+  if [ -n "$others" ]; then
+    echo "Other functions"
+    printf ' %s\n' $others
+  fi
+} > "$pkg/INDEX"
 
 # The Makefile's recipe lines need tabs.
 {
