@@ -1,38 +1,24 @@
 // GravCalc2D.cpp - reference sums of the two-component gravity of a level-set body.
-// Running coordinates advance by adding one spacing per step; the band update
-// computes them from the pixel index instead. The two differ only in rounding.
+// Each loop order is written once, over a kernel policy that either computes the kernel or
+// reads it from the cache table. Running coordinates advance by adding one spacing per
+// step; the band update computes them from the pixel index instead.
 #include "GravCalc2D.h"
 
 #include "gravityKernel.h"
+#include "gridGeometry.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-using lsgrav::gravity::gravitationalConstant;
+using lsgrav::gravity::GridGeometry;
 using lsgrav::gravity::isInside;
 using lsgrav::gravity::kernel;
-
-struct GridSpacing {
-    double row;     // spacing between row coordinates
-    double column;  // spacing between column coordinates (and between stations)
-};
-
-GridSpacing spacingOf(const int* gridSz, const double* gridinfo)
-{
-    return {(gridinfo[1] - gridinfo[0]) / (gridSz[0] - 1),
-            (gridinfo[3] - gridinfo[2]) / (gridSz[1] - 1)};
-}
-
-// The constant divided by the cell area: every value that leaves this unit is scaled by it.
-double normalisationOf(const GridSpacing& spacing)
-{
-    return gravitationalConstant / (spacing.row * spacing.column);
-}
 
 void scale(double* gcalc, int stationCount, double factor)
 {
@@ -40,11 +26,128 @@ void scale(double* gcalc, int stationCount, double factor)
         gcalc[i] *= factor;
 }
 
+// The kernel of every pixel-station pair, computed.
+struct ComputedKernel {
+    // For one pixel, the kernel at station k (X and H the pair's offsets).
+    auto forPixel(int /*row*/, double /*H at station 0*/) const
+    {
+        return [](int /*station*/, double X, double H) { return kernel(X, H); };
+    }
+    // For one station and pixel column, the kernel at row r.
+    auto forColumn(double /*H*/) const
+    {
+        return [](int /*row*/, double X, double H) { return kernel(X, H); };
+    }
+};
+
+// The kernel read from the cache table (rows x cache columns, column-major): the exact
+// offsets still form the numerators, only the kernel comes from the table.
+struct TabulatedKernel {
+    const double* cacheRinv3;
+    std::size_t rows;
+    double inverseColumnSpacing;
+
+    // Station k reads cache column |l - k|, l the pixel's offset from station 0 in spacings.
+    auto forPixel(int r, double H) const
+    {
+        const int l = GravCalc2D::cacheColumnOffset(H, inverseColumnSpacing);
+        const double* row = cacheRinv3 + r;
+        const std::size_t M = rows;
+        return [row, l, M](int k, double, double) {
+            return row[static_cast<std::size_t>(std::abs(l - k)) * M];
+        };
+    }
+    // The actual distance in spacings, rounded halves up, names the cache column.
+    auto forColumn(double H) const
+    {
+        const std::size_t l =
+            static_cast<std::size_t>(static_cast<int>(std::fabs(H * inverseColumnSpacing) + 0.5));
+        const double* column = cacheRinv3 + l * rows;
+        return [column](int r, double, double) { return column[r]; };
+    }
+};
+
+TabulatedKernel tabulated(const GridGeometry& grid, const double* cacheRinv3)
+{
+    return {cacheRinv3, static_cast<std::size_t>(std::max(grid.rows, 0)), 1.0 / grid.columnSpacing};
+}
+
+// Column, row, station: for every station the pixel terms are added in column-major order.
+template <class Kernel>
+void sumColumnRowStation(const GridGeometry& grid, const double* Psi, double rho, const Kernel& kernelOf,
+                         double* gcalc)
+{
+    // Locals, so that the stores into gcalc cannot be taken to change them.
+    const int M = grid.rows, N = grid.columns, S = grid.stations;
+    const double rowSpacing = grid.rowSpacing, columnSpacing = grid.columnSpacing;
+    const double firstStation = grid.firstStation;
+    double columnCoordinate = grid.firstColumn;
+    for (int c = 0; c < N; ++c) {
+        const double* column = Psi + static_cast<std::size_t>(c) * M;
+        double X = grid.firstRowDistance();
+        for (int r = 0; r < M; ++r, X += rowSpacing) {
+            if (!isInside(column[r]))
+                continue;
+            double H = columnCoordinate - firstStation;
+            const auto pixelKernel = kernelOf.forPixel(r, H);
+            for (int k = 0; k < S; ++k) {
+                const double v = pixelKernel(k, X, H) * rho;
+                gcalc[k] += v * X;
+                gcalc[S + k] += v * H;
+                H -= columnSpacing;
+            }
+        }
+        columnCoordinate += columnSpacing;
+    }
+    scale(gcalc, S, grid.normalisation);
+}
+
+// Station, column, row: the innermost loop walks Psi (and a cache column) with unit stride.
+template <class Kernel>
+void sumStationColumnRow(const GridGeometry& grid, const double* Psi, double rho, const Kernel& kernelOf,
+                         double* gcalc)
+{
+    const int M = grid.rows, N = grid.columns, S = grid.stations;
+    const double rowSpacing = grid.rowSpacing, columnSpacing = grid.columnSpacing;
+    const double firstColumn = grid.firstColumn;
+    double stationCoordinate = grid.firstStation;
+    for (int k = 0; k < S; ++k) {
+        double H = firstColumn - stationCoordinate;
+        for (int c = 0; c < N; ++c) {
+            const double* column = Psi + static_cast<std::size_t>(c) * M;
+            const auto columnKernel = kernelOf.forColumn(H);
+            double X = grid.firstRowDistance();
+            for (int r = 0; r < M; ++r, X += rowSpacing) {
+                if (!isInside(column[r]))
+                    continue;
+                const double v = columnKernel(r, X, H) * rho;
+                gcalc[k] += v * X;
+                gcalc[S + k] += v * H;
+            }
+            H += columnSpacing;
+        }
+        stationCoordinate += columnSpacing;
+    }
+    scale(gcalc, S, grid.normalisation);
+}
+
+// A cache table for this grid, with every column either cached sum reads.
+std::vector<double> ownCache(const int* gridSz, const double* gridinfo)
+{
+    int cacheSz[2];
+    GravCalc2D::determineCacheSz(gridSz, gridinfo, cacheSz);
+    // Never fewer columns than the column-outer sum reads, whatever gridinfo[7] holds.
+    cacheSz[1] = std::max(cacheSz[1], GravCalc2D::cacheColumnsRead(gridSz, gridinfo));
+    std::vector<double> cache(static_cast<std::size_t>(cacheSz[0]) * cacheSz[1]);
+    GravCalc2D::helperPrecomputeRinv3(gridSz, gridinfo, cacheSz, cache.data());
+    return cache;
+}
+
 }  // namespace
 
 void GravCalc2D::determineCacheSz(const int* gridSz, const double* gridinfo, int* cacheSz)
 {
-    const double columnSpacing = (gridinfo[3] - gridinfo[2]) / (gridSz[1] - 1);
+    const double columnSpacing = GridGeometry(gridSz, gridinfo).columnSpacing;
     const double largestDistance = std::max(std::fabs(gridinfo[7] - gridinfo[2]),
                                             std::fabs(gridinfo[3] - gridinfo[6]));
     cacheSz[0] = gridSz[0];
@@ -55,17 +158,16 @@ void GravCalc2D::determineCacheSz(const int* gridSz, const double* gridinfo, int
 int GravCalc2D::helperPrecomputeRinv3(const int* gridSz, const double* gridinfo,
                                       const int* cacheSz, double* cacheRinv3)
 {
-    const int M = gridSz[0];
-    const GridSpacing spacing = spacingOf(gridSz, gridinfo);
-    double E = gridinfo[2] - gridinfo[6];
+    const GridGeometry grid(gridSz, gridinfo);
+    double E = grid.firstColumnOffset();
     double* entry = cacheRinv3;
     for (int i = 0; i < cacheSz[1]; ++i) {
-        double X = gridinfo[0] + gridinfo[4];
-        for (int j = 0; j < M; ++j) {
+        double X = grid.firstRowDistance();
+        for (int j = 0; j < grid.rows; ++j) {
             *entry++ = kernel(X, E);
-            X += spacing.row;
+            X += grid.rowSpacing;
         }
-        E -= spacing.column;
+        E -= grid.columnSpacing;
     }
     return 0;
 }
@@ -81,24 +183,24 @@ int GravCalc2D::helperPrecomputeRho(const int* gridSz, const double* Psi, const 
 
 int GravCalc2D::cacheColumnsRead(const int* gridSz, const double* gridinfo)
 {
-    const int M = gridSz[0], N = gridSz[1], S = gridSz[2];
+    const GridGeometry grid(gridSz, gridinfo);
+    const int M = grid.rows, N = grid.columns, S = grid.stations;
     if (M <= 0 || N <= 0 || S <= 0)
         return 0;
-    const GridSpacing spacing = spacingOf(gridSz, gridinfo);
-    const double inverseColumnSpacing = 1.0 / spacing.column;
+    const double inverseColumnSpacing = 1.0 / grid.columnSpacing;
     // Walk the columns with the same running coordinate as the cached sum, so that the
     // rounding of every l is the one the sum meets.
     // An offset beyond the range of int saturates to INT_MAX: no cache can be that wide.
     const double largestOffset = INT_MAX / 2;
     long long widest = 0;
-    double columnCoordinate = gridinfo[2];
+    double columnCoordinate = grid.firstColumn;
     for (int c = 0; c < N; ++c) {
-        const double H = columnCoordinate - gridinfo[6];
+        const double H = columnCoordinate - grid.firstStation;
         if (!(std::fabs(H * inverseColumnSpacing) < largestOffset))
             return INT_MAX;
         const long long l = GravCalc2D::cacheColumnOffset(H, inverseColumnSpacing);
         widest = std::max({widest, std::llabs(l), std::llabs(l - (S - 1))});
-        columnCoordinate += spacing.column;
+        columnCoordinate += grid.columnSpacing;
     }
     return static_cast<int>(std::min<long long>(widest + 1, INT_MAX));
 }
@@ -106,151 +208,55 @@ int GravCalc2D::cacheColumnsRead(const int* gridSz, const double* gridinfo)
 int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos,
                             const double* gridinfo, double* gcalc)
 {
-    const int M = gridSz[0], N = gridSz[1], S = gridSz[2];
-    const GridSpacing spacing = spacingOf(gridSz, gridinfo);
-    const double rho = rhos[1];
-    double columnCoordinate = gridinfo[2];
-    for (int c = 0; c < N; ++c) {
-        const double* column = Psi + static_cast<std::size_t>(c) * M;
-        double X = gridinfo[0] + gridinfo[4];
-        for (int r = 0; r < M; ++r, X += spacing.row) {
-            if (!isInside(column[r]))
-                continue;
-            double H = columnCoordinate - gridinfo[6];
-            for (int k = 0; k < S; ++k) {
-                const double K = kernel(X, H);
-                gcalc[k] += K * rho * X;
-                gcalc[S + k] += K * rho * H;
-                H -= spacing.column;
-            }
-        }
-        columnCoordinate += spacing.column;
-    }
-    scale(gcalc, S, normalisationOf(spacing));
+    sumColumnRowStation(GridGeometry(gridSz, gridinfo), Psi, rhos[1], ComputedKernel{}, gcalc);
     return 0;
 }
 
 int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos,
                             const double* gridinfo, const double* cacheRinv3, double* gcalc)
 {
-    const int M = gridSz[0], N = gridSz[1], S = gridSz[2];
-    const GridSpacing spacing = spacingOf(gridSz, gridinfo);
-    const double inverseColumnSpacing = 1.0 / spacing.column;
-    const double rho = rhos[1];
-    double columnCoordinate = gridinfo[2];
-    for (int c = 0; c < N; ++c) {
-        const double* column = Psi + static_cast<std::size_t>(c) * M;
-        double X = gridinfo[0] + gridinfo[4];
-        for (int r = 0; r < M; ++r, X += spacing.row) {
-            if (!isInside(column[r]))
-                continue;
-            double H = columnCoordinate - gridinfo[6];
-            const int l = GravCalc2D::cacheColumnOffset(H, inverseColumnSpacing);
-            for (int k = 0; k < S; ++k) {
-                const std::size_t cacheColumn = static_cast<std::size_t>(std::abs(l - k));
-                const double v = cacheRinv3[r + cacheColumn * M] * rho;
-                gcalc[k] += v * X;
-                gcalc[S + k] += v * H;
-                H -= spacing.column;
-            }
-        }
-        columnCoordinate += spacing.column;
-    }
-    scale(gcalc, S, normalisationOf(spacing));
+    const GridGeometry grid(gridSz, gridinfo);
+    sumColumnRowStation(grid, Psi, rhos[1], tabulated(grid, cacheRinv3), gcalc);
     return 0;
 }
 
 int GravCalc2D::GravCalc_LSCache(const int* gridSz, const double* Psi, const double* rhos,
                                  const double* gridinfo, double* gcalc)
 {
-    int cacheSz[2];
-    determineCacheSz(gridSz, gridinfo, cacheSz);
-    // Never fewer columns than the sum reads, whatever gridinfo[7] holds.
-    cacheSz[1] = std::max(cacheSz[1], cacheColumnsRead(gridSz, gridinfo));
-    std::vector<double> cache(static_cast<std::size_t>(cacheSz[0]) * cacheSz[1]);
-    helperPrecomputeRinv3(gridSz, gridinfo, cacheSz, cache.data());
-    return GravCalc_LS(gridSz, Psi, rhos, gridinfo, cache.data(), gcalc);
+    return GravCalc_LS(gridSz, Psi, rhos, gridinfo, ownCache(gridSz, gridinfo).data(), gcalc);
 }
 
 int GravCalc2D::GravCalc_LSarr(const int* gridSz, const double* Psi, const double* rhos,
                                const double* gridinfo, double* gcalc)
 {
-    const int M = gridSz[0], N = gridSz[1], S = gridSz[2];
-    const GridSpacing spacing = spacingOf(gridSz, gridinfo);
-    const double rho = rhos[1];
-    double stationCoordinate = gridinfo[6];
-    for (int k = 0; k < S; ++k) {
-        double H = gridinfo[2] - stationCoordinate;
-        for (int c = 0; c < N; ++c) {
-            const double* column = Psi + static_cast<std::size_t>(c) * M;
-            double X = gridinfo[0] + gridinfo[4];
-            for (int r = 0; r < M; ++r, X += spacing.row) {
-                if (!isInside(column[r]))
-                    continue;
-                const double K = kernel(X, H);
-                gcalc[k] += K * rho * X;
-                gcalc[S + k] += K * rho * H;
-            }
-            H += spacing.column;
-        }
-        stationCoordinate += spacing.column;
-    }
-    scale(gcalc, S, normalisationOf(spacing));
+    sumStationColumnRow(GridGeometry(gridSz, gridinfo), Psi, rhos[1], ComputedKernel{}, gcalc);
     return 0;
 }
 
 int GravCalc2D::GravCalc_LSarr(const int* gridSz, const double* Psi, const double* rhos,
                                const double* gridinfo, const double* cacheRinv3, double* gcalc)
 {
-    const int M = gridSz[0], N = gridSz[1], S = gridSz[2];
-    const GridSpacing spacing = spacingOf(gridSz, gridinfo);
-    const double inverseColumnSpacing = 1.0 / spacing.column;
-    const double rho = rhos[1];
-    double stationCoordinate = gridinfo[6];
-    for (int k = 0; k < S; ++k) {
-        double H = gridinfo[2] - stationCoordinate;
-        for (int c = 0; c < N; ++c) {
-            const double* column = Psi + static_cast<std::size_t>(c) * M;
-            // The actual distance in spacings, rounded halves up.
-            const std::size_t l =
-                static_cast<std::size_t>(static_cast<int>(std::fabs(H * inverseColumnSpacing) + 0.5));
-            const double* cacheColumn = cacheRinv3 + l * M;
-            double X = gridinfo[0] + gridinfo[4];
-            for (int r = 0; r < M; ++r, X += spacing.row) {
-                if (!isInside(column[r]))
-                    continue;
-                const double v = cacheColumn[r] * rho;
-                gcalc[k] += v * X;
-                gcalc[S + k] += v * H;
-            }
-            H += spacing.column;
-        }
-        stationCoordinate += spacing.column;
-    }
-    scale(gcalc, S, normalisationOf(spacing));
+    const GridGeometry grid(gridSz, gridinfo);
+    sumStationColumnRow(grid, Psi, rhos[1], tabulated(grid, cacheRinv3), gcalc);
     return 0;
 }
 
 int GravCalc2D::GravCalc_LSarrCache(const int* gridSz, const double* Psi, const double* rhos,
                                     const double* gridinfo, double* gcalc)
 {
-    int cacheSz[2];
-    determineCacheSz(gridSz, gridinfo, cacheSz);
-    std::vector<double> cache(static_cast<std::size_t>(cacheSz[0]) * cacheSz[1]);
-    helperPrecomputeRinv3(gridSz, gridinfo, cacheSz, cache.data());
-    return GravCalc_LSarr(gridSz, Psi, rhos, gridinfo, cache.data(), gcalc);
+    return GravCalc_LSarr(gridSz, Psi, rhos, gridinfo, ownCache(gridSz, gridinfo).data(), gcalc);
 }
 
 int GravCalc2D::GravCalcTranslate(const int* gridSz, const double* Psi, const double* rhos,
                                   const double* gridinfo, double* gcalc)
 {
-    const int M = gridSz[0], N = gridSz[1], S = gridSz[2];
-    const GridSpacing spacing = spacingOf(gridSz, gridinfo);
+    const GridGeometry grid(gridSz, gridinfo);
+    const int M = grid.rows, N = grid.columns, S = grid.stations;
     const double rho = rhos[1];
     auto inside = [&](int r, int c) { return isInside(Psi[r + static_cast<std::size_t>(c) * M]); };
-    double X = gridinfo[0] + gridinfo[4];
-    for (int r = 0; r < M; ++r, X += spacing.row) {
-        double G = gridinfo[2] - gridinfo[6];
+    double X = grid.firstRowDistance();
+    for (int r = 0; r < M; ++r, X += grid.rowSpacing) {
+        double G = grid.firstColumnOffset();
         for (int j = 0; j < S; ++j) {
             const double K = kernel(X, G);
             const double A = rho * K * X;
@@ -271,10 +277,10 @@ int GravCalc2D::GravCalcTranslate(const int* gridSz, const double* Psi, const do
                     }
                 }
             }
-            G -= spacing.column;
+            G -= grid.columnSpacing;
         }
     }
-    scale(gcalc, S, normalisationOf(spacing));
+    scale(gcalc, S, grid.normalisation);
     return 0;
 }
 
@@ -282,23 +288,20 @@ int GravCalc2D::updateGravCalc_NB(const double* prevValues, const std::vector<in
                                   const int* gridSz, const double* Psi, const double* rhos,
                                   const double* gridinfo, double* gcalc)
 {
-    const int M = gridSz[0], S = gridSz[2];
-    const GridSpacing spacing = spacingOf(gridSz, gridinfo);
-    const double normalisation = normalisationOf(spacing);
+    const GridGeometry grid(gridSz, gridinfo);
+    const int M = grid.rows, S = grid.stations;
+    const double columnSpacing = grid.columnSpacing;
     std::copy(prevValues, prevValues + 2 * static_cast<std::size_t>(std::max(S, 0)), gcalc);
     for (const int i : changedList) {
-        const int r = i % M;
-        const int c = i / M;
-        const double X = (gridinfo[0] + r * spacing.row) + gridinfo[4];
-        double H = (gridinfo[2] + c * spacing.column) - gridinfo[6];
+        const double X = grid.rowDistance(i % M);
+        double H = grid.columnOffset(i / M);
         // prevValues is already normalised, so each term is scaled here.
-        const double densityChange = isInside(Psi[i]) ? rhos[1] - rhos[0] : rhos[0] - rhos[1];
-        const double weight = densityChange * normalisation;
+        const double weight = GridGeometry::densityChange(Psi[i], rhos) * grid.normalisation;
         for (int k = 0; k < S; ++k) {
             const double t = kernel(X, H) * weight;
             gcalc[k] += t * X;
             gcalc[S + k] += t * H;
-            H -= spacing.column;
+            H -= columnSpacing;
         }
     }
     return 0;

@@ -7,6 +7,7 @@
 
 #include "GravCalc2D.h"
 #include "gravityKernel.h"
+#include "gridGeometry.h"
 #include "fftwResources.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ using lsgrav::fftw::RealPlans;
 using lsgrav::fftw::spectrumSize;
 using FftwBuffer = lsgrav::fftw::Buffer<double>;
 using lsgrav::gravity::Threads;
-using lsgrav::gravity::gravitationalConstant;
+using lsgrav::gravity::GridGeometry;
 using lsgrav::gravity::isInside;
 using lsgrav::gravity::kernel;
 
@@ -46,22 +47,6 @@ const int largestStationChunk = 512;
 const int smallestStationChunk = 64;
 // With more column groups than this, rows are correlated directly instead of transformed.
 const std::size_t largestTransformedGroupCount = 8;
-
-struct Geometry {
-    int rows, columns, stations;
-    double rowSpacing, columnSpacing;
-    double normalisation;  // the constant over the cell area
-
-    Geometry(const int* gridSz, const double* gridinfo)
-        : rows(gridSz[0]),
-          columns(gridSz[1]),
-          stations(gridSz[2]),
-          rowSpacing((gridinfo[1] - gridinfo[0]) / (gridSz[0] - 1)),
-          columnSpacing((gridinfo[3] - gridinfo[2]) / (gridSz[1] - 1)),
-          normalisation(gravitationalConstant / (rowSpacing * columnSpacing))
-    {
-    }
-};
 
 // Threads worth waking for this much work, at most one per item and within the budget.
 Threads threadsFor(double work, double workPerThread, std::size_t items, Threads budget)
@@ -101,16 +86,16 @@ long long cacheColumnOffset(double H, double inverseColumnSpacing)
 
 // Groups the columns by the cache column the cached column-outer sum reads, with l computed
 // from the same running coordinate, so every kernel value comes from the same cache entry.
-ColumnGroups cacheColumnGroups(const Geometry& grid, const double* gridinfo)
+ColumnGroups cacheColumnGroups(const GridGeometry& grid)
 {
     ColumnGroups result;
     result.groupOf.resize(grid.columns);
     std::map<long long, int> groupOfOffset;
     const double inverseColumnSpacing = 1.0 / grid.columnSpacing;
-    double columnCoordinate = gridinfo[2];
+    double columnCoordinate = grid.firstColumn;
     for (int c = 0; c < grid.columns; ++c) {
         const long long offset =
-            cacheColumnOffset(columnCoordinate - gridinfo[6], inverseColumnSpacing) - c;
+            cacheColumnOffset(columnCoordinate - grid.firstStation, inverseColumnSpacing) - c;
         const auto found = groupOfOffset.try_emplace(offset, static_cast<int>(result.groups.size()));
         if (found.second)
             result.groups.push_back({offset, c, c});
@@ -124,7 +109,7 @@ ColumnGroups cacheColumnGroups(const Geometry& grid, const double* gridinfo)
 // One thread's buffers. A kernel row is stored in convolution order: the value for column c
 // and station k sits at (k - c) mod length, so the correlation is a plain circular product.
 struct RowWorkspace {
-    RowWorkspace(int length, const Geometry& grid)
+    RowWorkspace(int length, const GridGeometry& grid)
         : mask(length),
           first(length),
           second(length),
@@ -142,7 +127,7 @@ struct RowWorkspace {
 };
 
 // As many workspaces as memory allows, at least one.
-std::vector<RowWorkspace> makeWorkspaces(int wanted, int length, const Geometry& grid)
+std::vector<RowWorkspace> makeWorkspaces(int wanted, int length, const GridGeometry& grid)
 {
     std::vector<RowWorkspace> workspaces;
     workspaces.reserve(wanted);
@@ -214,7 +199,7 @@ void correlateDirectly(const RowWorkspace& w, int length, const ColumnGroup& gro
 // The correlation engine shared by the direct and the cached form; they differ only in
 // kernelAt(group, row, X, H, d), the kernel for offset d = c - k on a row at distance X.
 template <class KernelAt>
-void correlateRows(const Geometry& grid, const double* Psi, const double* gridinfo,
+void correlateRows(const GridGeometry& grid, const double* Psi,
                    const ColumnGroups& columns, const KernelAt& kernelAt, double rho,
                    Threads budget, double* gcalc)
 {
@@ -230,10 +215,10 @@ void correlateRows(const Geometry& grid, const double* Psi, const double* gridin
 
     // Row coordinates advance by one spacing per row, as in the reference sums.
     std::vector<double> rowX(M);
-    double X = gridinfo[0] + gridinfo[4];
+    double X = grid.firstRowDistance();
     for (int r = 0; r < M; ++r, X += grid.rowSpacing)
         rowX[r] = X;
-    const double firstOffset = gridinfo[2] - gridinfo[6];  // H of column 0 and station 0
+    const double firstOffset = grid.firstColumnOffset();
 
     // Rows go in blocks to a thread and in fixed chunks of blocks to one set of partial sums.
     const std::size_t blockCount = (static_cast<std::size_t>(M) + rowsPerBlock - 1) / rowsPerBlock;
@@ -364,9 +349,9 @@ void addPixelToStations(double* __restrict first, double* __restrict second, int
 int GravCalcFast2D::GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
                                    const double* gridinfo, double* gcalc, Threads threads)
 {
-    const Geometry grid(gridSz, gridinfo);
+    const GridGeometry grid(gridSz, gridinfo);
     auto direct = [](const ColumnGroup&, int, double X, double H, int) { return kernel(X, H); };
-    correlateRows(grid, Psi, gridinfo, allColumns(std::max(grid.columns, 0)), direct, rhos[1],
+    correlateRows(grid, Psi, allColumns(std::max(grid.columns, 0)), direct, rhos[1],
                   threads, gcalc);
     return 0;
 }
@@ -375,12 +360,12 @@ int GravCalcFast2D::GravCalc_LSfft(const int* gridSz, const double* Psi, const d
                                    const double* gridinfo, const double* cacheRinv3, double* gcalc,
                                    Threads threads)
 {
-    const Geometry grid(gridSz, gridinfo);
+    const GridGeometry grid(gridSz, gridinfo);
     const std::size_t M = static_cast<std::size_t>(std::max(grid.rows, 0));
     auto cached = [cacheRinv3, M](const ColumnGroup& group, int r, double, double, int d) {
         return cacheRinv3[r + M * static_cast<std::size_t>(std::llabs(d + group.offset))];
     };
-    correlateRows(grid, Psi, gridinfo, cacheColumnGroups(grid, gridinfo), cached, rhos[1], threads,
+    correlateRows(grid, Psi, cacheColumnGroups(grid), cached, rhos[1], threads,
                   gcalc);
     return 0;
 }
@@ -391,7 +376,7 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
                                               const double* rhos, const double* gridinfo,
                                               double* gcalc, Threads budget)
 {
-    const Geometry grid(gridSz, gridinfo);
+    const GridGeometry grid(gridSz, gridinfo);
     const int M = grid.rows, S = std::max(grid.stations, 0);
     if (gcalc != prevValues)
         std::copy(prevValues, prevValues + 2 * static_cast<std::size_t>(S), gcalc);
@@ -403,12 +388,10 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
     std::vector<double> pixelX(pixelCount), pixelH(pixelCount), pixelWeight(pixelCount);
     for (std::size_t p = 0; p < pixelCount; ++p) {
         const int i = changedList[p];
-        const int r = i % M, c = i / M;
-        pixelX[p] = (gridinfo[0] + r * grid.rowSpacing) + gridinfo[4];
-        pixelH[p] = (gridinfo[2] + c * grid.columnSpacing) - gridinfo[6];
+        pixelX[p] = grid.rowDistance(i % M);
+        pixelH[p] = grid.columnOffset(i / M);
         // prevValues is already normalised, so each term is scaled here.
-        const double densityChange = isInside(Psi[i]) ? rhos[1] - rhos[0] : rhos[0] - rhos[1];
-        pixelWeight[p] = densityChange * grid.normalisation;
+        pixelWeight[p] = GridGeometry::densityChange(Psi[i], rhos) * grid.normalisation;
     }
 
     // Stations go in chunks to the threads, each station's terms added in list order; the

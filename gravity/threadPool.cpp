@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -30,11 +31,10 @@ thread_local bool insideJob = false;
 void warnIgnoredThreadCount(const char* text, int used)
 {
     static std::mutex mutex;
-    static std::string warned;
+    static std::set<std::string> warned;
     const std::lock_guard<std::mutex> lock(mutex);
-    if (warned == text)
+    if (!warned.insert(text).second)
         return;
-    warned = text;
     std::fprintf(stderr,
                  "lsgrav: LSGRAV_NUM_THREADS=\"%s\" is not a whole number >= 1; using %d threads "
                  "(all cores) instead\n",
