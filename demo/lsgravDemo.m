@@ -7,7 +7,7 @@ function result = lsgravDemo (varargin)
   %   Two ellipses of positive density contrast lie under a line of stations; their
   %   gravity, with 1% noise, is the data. Starting from a broad shallow slab, the
   %   body's boundary is moved by frontStep with the speed that lowers the
-  %   least-squares misfit (misfitSpeed), the data are updated by fieldDeltaBand
+  %   least-squares misfit (lsgravMisfitSpeed), the data are updated by fieldDeltaBand
   %   after each step and recomputed by fieldFromLevel every few steps. A step that
   %   would raise the misfit is retried from the previous band with half the dt.
   %
@@ -61,7 +61,7 @@ function result = lsgravDemo (varargin)
     if (isempty (band.curvePts))
       break;                                   % the body has vanished
     end
-    speed = misfitSpeed (band.curvePts, observed - computed, gridinfo, gridSize, ...
+    speed = lsgravMisfitSpeed (band.curvePts, observed - computed, gridinfo, gridSize, ...
                          model.contrast);
     [trial, trialGravity, trialMisfit, dt] = ...
         stepWithControl (band, speed, dt, computed, misfit, misfitOf, rhos, gridinfo, opts);

@@ -1,18 +1,19 @@
 function lsgrav ()
   % LSGRAV  Narrow-band level sets and 2-D gravity for level-set inversion.
   %
-  %   Level-set front (MEX modules; all indices 0-based, Psi negative inside):
-  %     bandInit       - first band structure from a bare level-set grid
-  %     frontStep      - move the zero level set one time step with given speeds
-  %     bandRefresh    - rebuild the band around the present zero level set
-  %     zeroLevelSet   - zero-contour points of a grid, as the band's curvePts
+  %   Level-set front (all indices 0-based, Psi negative inside the body):
+  %     bandInit          - first band structure from a bare level-set grid
+  %     frontStep         - move the zero level set one time step with given speeds
+  %     bandRefresh       - rebuild the band around the present zero level set
+  %     zeroLevelSet      - zero-contour points of a grid, as the band's curvePts
   %
-  %   Gravity (MEX modules; one station above each grid column):
-  %     fieldFromLevel - gravity of the body at the stations, whole grid
-  %     fieldDeltaBand - update a gravity array for the pixels that changed side
+  %   Gravity (one station above each grid column):
+  %     fieldFromLevel    - gravity of the body at the stations, whole grid
+  %     fieldDeltaBand    - update a gravity array for the pixels that changed side
   %
   %   Demo (in demo/, or in the package):
-  %     lsgravDemo     - a level-set inversion of synthetic gravity data
+  %     lsgravDemo        - a level-set inversion of synthetic gravity data
+  %     lsgravMisfitSpeed - the speed of each curve point that lowers the misfit
   %
   %   A loop of an inversion:
   %     s = bandInit (Psi, 3, 0.5, 1, zeroLevelSet (Psi));

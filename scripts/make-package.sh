@@ -59,7 +59,7 @@ DESC
 # The functions of the INDEX's own categories; every other function (and module help)
 # of the package is listed under "Other functions", so that none is missing.
 categorised="lsgrav bandInit frontStep bandRefresh zeroLevelSet fieldFromLevel fieldDeltaBand
-  lsgravDemo lsgravDemoResult"
+  lsgravDemo lsgravDemoResult lsgravMisfitSpeed"
 others=$(cd "$pkg" && ls inst/*.m src/help/*.m | xargs -n1 basename | sed 's/\.m$//' | sort -u |
   grep -vxF -f <(printf '%s\n' $categorised) || true)
 {
@@ -78,6 +78,7 @@ Gravity
 Demo
  lsgravDemo
  lsgravDemoResult
+ lsgravMisfitSpeed
 INDEX
   if [ -n "$others" ]; then
     echo "Other functions"

@@ -1,12 +1,13 @@
 % invertOctave.m - time per iteration of the compiled inversion loop (lsgravInvert) beside
 % the same loop written in Octave on the modules with the demo's speed function (the peer
-% below: misfitSpeed, frontStep, fieldDeltaBand, step control, zeroLevelSet), both on the
+% below: lsgravMisfitSpeed, frontStep, fieldDeltaBand, step control, zeroLevelSet), both on the
 % seed model, measured in one run on the demo's section at 1000 x 2000 (and smaller sizes).
 %
 % Run from the repository root with the built modules on the path:
 %   octave-cli --norc --quiet --no-history \
 %     --eval "addpath([pwd '/build/mex'], [pwd '/inst']); run('bench/inversion/invertOctave.m')" </dev/null
 addpath (fileparts (mfilename ('fullpath')));
+addpath (fullfile (fileparts (mfilename ('fullpath')), '..', '..', 'demo'));  % lsgravMisfitSpeed
 iterations = 10;
 printf ('%-11s %14s %14s %8s\n', 'grid', 'Octave loop', 'lsgravInvert', 'ratio');
 for size = [250 500; 500 1000; 1000 2000]'

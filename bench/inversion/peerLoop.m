@@ -10,7 +10,7 @@ function perIteration = peerLoop (observed, gridinfo, contrast, start, iteration
   misfit = misfitOf (computed);
   tic ();
   for iteration = 1:iterations
-    speed = misfitSpeed (band.curvePts, observed - computed, gridinfo, gridSize, contrast);
+    speed = lsgravMisfitSpeed (band.curvePts, observed - computed, gridinfo, gridSize, contrast);
     while (true)
       band.dt = dt;
       trial = frontStep (band, speed);

@@ -1,7 +1,7 @@
-function speed = misfitSpeed (curvePts, residual, gridinfo, gridSize, contrast)
-  % MISFITSPEED  Speed of each zero-level-set point that lowers the gravity misfit.
+function speed = lsgravMisfitSpeed (curvePts, residual, gridinfo, gridSize, contrast)
+  % LSGRAVMISFITSPEED  Speed of each zero-level-set point that lowers the gravity misfit.
   %
-  %   speed = misfitSpeed (curvePts, residual, gridinfo, gridSize, contrast)
+  %   speed = lsgravMisfitSpeed (curvePts, residual, gridinfo, gridSize, contrast)
   %
   %   curvePts  K x 2 [row col] points, 0-based, as zeroLevelSet returns them
   %   residual  N x 2, observed minus computed gravity (the layout of fieldFromLevel)
