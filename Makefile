@@ -4,27 +4,34 @@
 #   make bench   run the benchmarks
 #   make fuzz    run the fuzzers for a bounded time (FUZZ_SECONDS)
 #   make package build the Octave package dist/lsgrav-<version>.tar.gz
+#   make python  install the Python package into the virtual environment $(VENV)
 SHELL := /bin/bash
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
+# Debian's interpreter, whose numpy, pybind11, matplotlib and dask the Python package uses.
+PYTHON      ?= /usr/bin/python3
+VENV        ?= $(BUILD)/venv
 
 BUILD_DEPS := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libfftw3-dev octave liboctave-dev
 FUZZ_DEPS  := clang libclang-rt-14-dev
 # The demo draws its figure headless through gnuplot (also in the tests).
 DEMO_DEPS  := gnuplot-nox fonts-freefont-otf
+# The Python package: its build, its tests and its virtual environment.
+PYTHON_DEPS := python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest \
+               python3-matplotlib python3-dask python3-distributed python3-venv python3-pip
 
-.PHONY: all deps demo-deps build demo test bench fuzz package clean
+.PHONY: all deps demo-deps build demo test bench fuzz package python clean
 
 all: build
 
 deps:
-	@scripts/ensure-deps.sh $(BUILD_DEPS)
+	@scripts/ensure-deps.sh $(BUILD_DEPS) $(PYTHON_DEPS)
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo-deps:
@@ -34,11 +41,18 @@ demo: build demo-deps
 	scripts/run-octave.sh $(abspath $(BUILD))/mex $(CURDIR) \
 	  "addpath('$(CURDIR)/demo'); lsgravDemo('figure', '$(abspath $(BUILD))/lsgravDemo.png');"
 
-test: build demo-deps
+test: build demo-deps python
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLSGRAV_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd / && $(abspath $(VENV))/bin/python -c "import lsgrav; print('installed:', lsgrav.__file__)"
+
+# The package installed as a user installs it: pip, with Debian's packages seen through
+# the environment's system site packages, and no package index.
+python: deps
+	@test -x $(VENV)/bin/python || $(PYTHON) -m venv --system-site-packages $(VENV)
+	$(VENV)/bin/python -m pip install --quiet --no-build-isolation --no-index .
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do \
@@ -48,7 +62,7 @@ bench: build
 fuzz: deps
 	@scripts/ensure-deps.sh $(FUZZ_DEPS)
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLSGRAV_FUZZ=ON \
-	  -DLSGRAV_BUILD_MEX=OFF -DLSGRAV_BUILD_BENCH=OFF -DBUILD_TESTING=OFF \
+	  -DLSGRAV_BUILD_MEX=OFF -DLSGRAV_BUILD_BENCH=OFF -DLSGRAV_BUILD_PYTHON=OFF -DBUILD_TESTING=OFF \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
@@ -61,4 +75,4 @@ package:
 	scripts/make-package.sh $(CURDIR)/dist
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) python/lsgrav.egg-info

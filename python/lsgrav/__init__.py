@@ -1,0 +1,23 @@
+"""lsgrav: level-set inversion of 2-D gravity profiles.
+
+The narrow-band level-set engine and the gravity models of the lsgrav toolbox, on the
+same C++ core as its Octave/MATLAB modules and with the same results.
+
+Conventions (as in the Octave toolbox)
+--------------------------------------
+* ``Psi`` is an M x N array, ``Psi[r, c]`` is row r, column c. Pixel numbers are
+  column-major and 0-based: pixel ``k = r + c*M`` (``numpy.ravel(Psi, order="F")[k]``).
+* ``Psi`` is negative inside the body and positive outside.
+* Every index that crosses to or from the core is 0-based, as in the Octave modules.
+* Array arguments may be any array-like. Real values are converted to float64, integer
+  values to int32 (values beyond the int32 range saturate, as ``int32()`` does in
+  Octave). A complex, string or object value, or a float where int32 is required, raises
+  ``TypeError``; a value of the right kind but the wrong size or content raises
+  ``ValueError``. The texts are those of the Octave modules.
+* The gravity paths use all cores unless ``LSGRAV_NUM_THREADS`` (>= 1) says fewer. Long
+  calls release the GIL.
+"""
+from .levelset import Band, band_init, band_refresh, front_step, zero_level_set
+
+__all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set"]
+__version__ = "0.1.0"
