@@ -18,6 +18,8 @@ Conventions (as in the Octave toolbox)
   calls release the GIL.
 """
 from .levelset import Band, band_init, band_refresh, front_step, zero_level_set
+from .seedgravity import field_delta_band, field_from_level
 
-__all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set"]
+__all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set",
+           "field_from_level", "field_delta_band"]
 __version__ = "0.1.0"

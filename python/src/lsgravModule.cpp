@@ -65,6 +65,53 @@ py::dict bandRefresh(py::handle prevBand)
     return band->toFields(BandForm::withoutDt);
 }
 
+// gridSz = {M, N, S}: one station per column of Psi.
+py::array fieldFromLevel(py::handle Psi, py::handle rhos, py::handle gridinfo, py::handle cacheRinv3)
+{
+    const DoubleArray psi = asDouble(hostValue(Psi));
+    const DoubleArray densities = asDouble(hostValue(rhos));
+    const DoubleArray geometry = asDouble(hostValue(gridinfo));
+    const bool cached = !cacheRinv3.is_none();
+    DoubleArray cache;
+    if (cached) cache = asDouble(hostValue(cacheRinv3));
+    const int gridSz[3] = {static_cast<int>(psi.shape(0)), static_cast<int>(psi.shape(1)),
+                           static_cast<int>(psi.shape(1))};
+    DoubleArray gcalc = newDoubleArray(gridSz[2], 2);
+    std::fill_n(gcalc.mutable_data(), gcalc.size(), 0.0);
+    {
+        py::gil_scoped_release unlocked;
+        const int maxThreads = GravCalcFast2D::threadLimit();
+        if (cached)
+            GravCalcFast2D::GravCalc_LSfft(gridSz, psi.data(), densities.data(), geometry.data(), cache.data(),
+                                           gcalc.mutable_data(), maxThreads);
+        else
+            GravCalcFast2D::GravCalc_LSfft(gridSz, psi.data(), densities.data(), geometry.data(),
+                                           gcalc.mutable_data(), maxThreads);
+    }
+    return gcalc;
+}
+
+py::array fieldDeltaBand(py::handle prevValues, py::handle changedList, py::handle Psi, py::handle rhos,
+                         py::handle gridinfo)
+{
+    const DoubleArray previous = asDouble(hostValue(prevValues));
+    const Int32Array changed = asInt32(hostValue(changedList));
+    const DoubleArray psi = asDouble(hostValue(Psi));
+    const DoubleArray densities = asDouble(hostValue(rhos));
+    const DoubleArray geometry = asDouble(hostValue(gridinfo));
+    const int gridSz[3] = {static_cast<int>(psi.shape(0)), static_cast<int>(psi.shape(1)),
+                           static_cast<int>(psi.shape(1))};
+    DoubleArray gcalc = newDoubleArray(gridSz[2], 2);
+    {
+        py::gil_scoped_release unlocked;
+        const std::vector<int> list(changed.data(), changed.data() + changed.size());
+        GravCalcFast2D::updateGravCalc_NBparallel(previous.data(), list, gridSz, psi.data(), densities.data(),
+                                                  geometry.data(), gcalc.mutable_data(),
+                                                  GravCalcFast2D::threadLimit());
+    }
+    return gcalc;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -73,4 +120,6 @@ PYBIND11_MODULE(_core, m)
     m.def("band_init", &bandInit);
     m.def("front_step", &frontStep);
     m.def("band_refresh", &bandRefresh);
+    m.def("field_from_level", &fieldFromLevel);
+    m.def("field_delta_band", &fieldDeltaBand);
 }
