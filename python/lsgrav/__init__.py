@@ -19,7 +19,9 @@ Conventions (as in the Octave toolbox)
 """
 from .levelset import Band, band_init, band_refresh, front_step, zero_level_set
 from .seedgravity import field_delta_band, field_from_level
+from .stations import StationFileError, read_stations, unit_scale, write_stations
 
 __all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set",
-           "field_from_level", "field_delta_band"]
+           "field_from_level", "field_delta_band",
+           "read_stations", "write_stations", "unit_scale", "StationFileError"]
 __version__ = "0.1.0"

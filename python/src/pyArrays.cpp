@@ -1,58 +1,88 @@
-// pyArrays.cpp - conversion of Python values to the arrays the cores take.
+// pyArrays.cpp - conversion of Python values to checked arrays, and the package's errors.
 #include "pyArrays.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 namespace lsgravpy {
 
 namespace {
 
-ElementKind kindOf(const py::dtype& type)
+using arguments::ElementClass;
+
+py::array asArray(py::handle value)
 {
-    switch (type.kind()) {
-    case 'f': return ElementKind::real;
-    case 'i':
-    case 'u': return ElementKind::integer;
-    case 'b': return ElementKind::logical;
-    case 'c': return ElementKind::complex;
-    default: return ElementKind::other;
+    try {
+        return py::module_::import("numpy").attr("asarray")(value);
+    } catch (const py::error_already_set&) {
+        // Ragged nested lists and the like: no array the modules take.
+        return py::array(py::dtype("O"), std::vector<py::ssize_t>{0});
     }
+}
+
+// The view of a converted array; its class is the one the value had before conversion
+// wherever the conversion does not make it the class the argument needs.
+arguments::ArrayView viewOf(const py::array& converted, const py::array& original, ElementClass elementClass)
+{
+    arguments::ArrayView view;
+    view.elementClass = elementClass;
+    view.complex = original.dtype().kind() == 'c';
+    view.dimensions = static_cast<std::size_t>(original.ndim());
+    view.rows = original.ndim() > 0 ? static_cast<std::size_t>(original.shape(0)) : 1;
+    view.columns = 1;
+    for (py::ssize_t d = 1; d < original.ndim(); ++d) view.columns *= static_cast<std::size_t>(original.shape(d));
+    view.data = converted.data();
+    return view;
+}
+
+bool isNumber(char kind)
+{
+    return kind == 'f' || kind == 'i' || kind == 'u' || kind == 'b' || kind == 'c';
+}
+
+ElementClass classOfOther(char kind)
+{
+    return kind == 'U' || kind == 'S' ? ElementClass::character : ElementClass::other;
+}
+
+py::array realPart(const py::array& array)
+{
+    return array.dtype().kind() == 'c' ? py::array(array.attr("real")) : array;
 }
 
 }  // namespace
 
-HostValue hostValue(py::handle value)
+Argument doubleArgument(py::handle value)
 {
-    py::array array;
-    try {
-        array = py::module_::import("numpy").attr("asarray")(value);
-    } catch (const py::error_already_set&) {
-        // Ragged nested lists and the like: an array of nothing the modules take.
-        return {py::array_t<double>(0), ElementKind::other, {0, 0}};
+    const py::array original = asArray(value);
+    const char kind = original.dtype().kind();
+    if (!isNumber(kind)) return {original, viewOf(original, original, classOfOther(kind))};
+    const py::array converted = DoubleArray::ensure(realPart(original));
+    return {converted, viewOf(converted, original, ElementClass::double_)};
+}
+
+Argument int32Argument(py::handle value)
+{
+    const py::array original = asArray(value);
+    const char kind = original.dtype().kind();
+    if (kind == 'i' || kind == 'u') {
+        const py::object clipped = py::module_::import("numpy").attr("clip")(
+            original, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+        const py::array converted = Int32Array::ensure(clipped);
+        return {converted, viewOf(converted, original, ElementClass::int32)};
     }
-    std::vector<std::size_t> dims;
-    for (py::ssize_t d = 0; d < array.ndim(); ++d) dims.push_back(static_cast<std::size_t>(array.shape(d)));
-    while (dims.size() < 2) dims.push_back(1);
-    return {array, kindOf(array.dtype()), dims};
+    if (!isNumber(kind)) return {original, viewOf(original, original, classOfOther(kind))};
+    // Floats, bools and complex values keep their class, so an int32 check refuses them.
+    const py::array converted = DoubleArray::ensure(realPart(original));
+    return {converted, viewOf(converted, original, kind == 'b' ? ElementClass::logical : ElementClass::double_)};
 }
 
-DoubleArray asDouble(const HostValue& value)
+DoubleArray zeroMatrix(std::size_t rows, std::size_t columns)
 {
-    return DoubleArray::ensure(value.array);
-}
-
-Int32Array asInt32(const HostValue& value)
-{
-    const py::module_ numpy = py::module_::import("numpy");
-    const py::object clipped = numpy.attr("clip")(value.array, std::numeric_limits<std::int32_t>::min(),
-                                                  std::numeric_limits<std::int32_t>::max());
-    return Int32Array::ensure(clipped);
-}
-
-DoubleArray newDoubleArray(std::size_t rows, long long cols)
-{
-    if (cols < 0) return DoubleArray({static_cast<py::ssize_t>(rows)});
-    return DoubleArray({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
+    DoubleArray out({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+    std::fill_n(out.mutable_data(), out.size(), 0.0);
+    return out;
 }
 
 Int32Array int32Vector(const std::vector<int>& values, std::size_t count)
@@ -67,6 +97,30 @@ DoubleArray doubleVector(const std::vector<double>& values)
     DoubleArray out({static_cast<py::ssize_t>(values.size())});
     std::copy(values.begin(), values.end(), out.mutable_data());
     return out;
+}
+
+namespace {
+
+[[noreturn]] void raisePackageError(const char* className, const std::string& text, const std::string& identifier)
+{
+    const py::object errorClass = py::module_::import("lsgrav.errors").attr(className);
+    const py::object error = errorClass(text, identifier);
+    PyErr_SetObject(errorClass.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+}  // namespace
+
+void raiseArgumentError(const char* module, const arguments::ArgumentError& error)
+{
+    const bool typeError = error.kind() == arguments::ErrorKind::type;
+    raisePackageError(typeError ? "ArgumentTypeError" : "ArgumentValueError", error.what(),
+                      std::string("lsgrav:") + module + ":" + error.reason());
+}
+
+void raiseEngineError(const char* module, const char* text)
+{
+    raisePackageError("EngineError", text, std::string("lsgrav:") + module + ":engine");
 }
 
 }  // namespace lsgravpy

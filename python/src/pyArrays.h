@@ -1,9 +1,14 @@
-// pyArrays.h - Python values as the cores take them. Any array-like is first made a numpy
-// array (numpy.asarray); real values become column-major float64, integer values int32.
-// Shapes are read as the modules read theirs: a scalar is 1 x 1 and a 1-D array of n
-// values an n x 1 column.
+// pyArrays.h - Python values as the cores and the argument checks take them.
+//
+// Any array-like is first made a numpy array (numpy.asarray). Where the core wants
+// doubles, real, integer and bool values become column-major float64; where it wants
+// int32, integer values become int32, saturating like Octave's int32(). Anything else
+// keeps its class in the view (complex, a float where int32 is wanted, strings, objects),
+// so the shared checks refuse it with the modules' texts.
 #ifndef LSGRAV_PYARRAYS_H
 #define LSGRAV_PYARRAYS_H
+
+#include "argumentChecks.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -19,38 +24,43 @@ namespace py = pybind11;
 using DoubleArray = py::array_t<double, py::array::f_style | py::array::forcecast>;
 using Int32Array = py::array_t<std::int32_t, py::array::f_style | py::array::forcecast>;
 
-/// What the elements of an array are, in the terms of the modules' class checks.
-enum class ElementKind {
-    real,     ///< float16/32/64 and longdouble: converted to float64
-    integer,  ///< signed and unsigned integers: converted to int32, saturating like int32()
-    logical,  ///< bool: converted to float64 (0 or 1), never to int32
-    complex,  ///< refused where a real value is needed
-    other     ///< strings, objects, ...: refused
-};
-
-/// A value as an array, with the dimensions the modules would see (at least 2).
-struct HostValue {
+/// A converted value: the numpy array that holds its data and the view the checks read.
+struct Argument {
     py::array array;
-    ElementKind kind;
-    std::vector<std::size_t> dims;
-    std::size_t count() const { return static_cast<std::size_t>(array.size()); }
+    arguments::ArrayView view;
+    const double* doubles() const { return view.doubles(); }
+    const std::int32_t* int32s() const { return view.int32s(); }
 };
 
-/// numpy.asarray(value) and its kind; a value numpy cannot make an array of is kind other.
-HostValue hostValue(py::handle value);
+/// A value for a double argument.
+Argument doubleArgument(py::handle value);
+/// A value for an int32 argument.
+Argument int32Argument(py::handle value);
 
-/// The values as column-major float64; only for kinds real, integer and logical.
-DoubleArray asDouble(const HostValue& value);
-
-/// The values as column-major int32, beyond-range values saturated; only for kind integer.
-Int32Array asInt32(const HostValue& value);
-
-/// A new column-major float64 array of the given shape (1-D when cols is negative).
-DoubleArray newDoubleArray(std::size_t rows, long long cols = -1);
+/// A new column-major float64 array of rows x columns, zero-filled.
+DoubleArray zeroMatrix(std::size_t rows, std::size_t columns);
 /// A new int32 1-D array holding the first count values.
 Int32Array int32Vector(const std::vector<int>& values, std::size_t count);
 /// A new float64 1-D array holding the values.
 DoubleArray doubleVector(const std::vector<double>& values);
+
+/// Runs body, turning a refused argument into the package's TypeError or ValueError
+/// subclass with the identifier "lsgrav:<module>:<reason>", a text the core throws into
+/// EngineError with "lsgrav:<module>:engine" (pybind11 makes std::bad_alloc MemoryError).
+[[noreturn]] void raiseArgumentError(const char* module, const arguments::ArgumentError& error);
+[[noreturn]] void raiseEngineError(const char* module, const char* text);
+
+template <class Body>
+auto translatingErrors(const char* module, Body body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const arguments::ArgumentError& error) {
+        raiseArgumentError(module, error);
+    } catch (const char* text) {
+        raiseEngineError(module, text);
+    }
+}
 
 }  // namespace lsgravpy
 

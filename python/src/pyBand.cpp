@@ -27,7 +27,7 @@ py::dict PyBand::toFields(BandForm form) const
 {
     const std::size_t bandSize = static_cast<std::size_t>(headLocs.back());
     const std::size_t points = curveRow.size();
-    DoubleArray curvePts = newDoubleArray(points, 2);
+    DoubleArray curvePts = zeroMatrix(points, 2);
     std::copy(curveRow.begin(), curveRow.end(), curvePts.mutable_data());
     std::copy(curveCol.begin(), curveCol.end(), curvePts.mutable_data() + points);
 
@@ -52,27 +52,28 @@ namespace lsgravpy {
 
 std::unique_ptr<PyBand> readBand(py::handle band, BandForm form)
 {
-    auto field = [&](const char* name) { return hostValue(band.attr(name)); };
-    const int width = static_cast<int>(py::cast<double>(band.attr("bw")) + 0.5);
-    const DoubleArray psi = asDouble(field("Psi"));
-    auto out = std::make_unique<PyBand>(width, static_cast<int>(psi.shape(0)), static_cast<int>(psi.shape(1)),
-                                        py::cast<double>(band.attr("alpha")));
-    if (form == BandForm::full) out->setdt(py::cast<double>(band.attr("dt")));
-    const Int32Array head = asInt32(field("headLocs"));
-    out->headLocs.assign(head.data(), head.data() + width + 2);
-    const Int32Array indices = asInt32(field("indices"));
-    out->indices.assign(indices.data(), indices.data() + indices.size());
-    const Int32Array vel = asInt32(field("velExtInd"));
-    out->velExtInd.assign(vel.data(), vel.data() + vel.size());
-    const DoubleArray pert = asDouble(field("pertExt"));
-    out->pertExt.assign(pert.data(), pert.data() + pert.size());
-    const DoubleArray curve = asDouble(field("curvePts"));
-    const std::size_t K = curve.shape(0);
-    out->curveRow.assign(curve.data(), curve.data() + K);
-    out->curveCol.assign(curve.data() + K, curve.data() + 2 * K);
-    std::copy_n(psi.data(), psi.size(), out->Psi);
-    const Int32Array loc = asInt32(field("locNB"));
-    std::copy_n(loc.data(), loc.size(), out->locNB);
+    auto doubles = [&](const char* name) { return doubleArgument(band.attr(name)); };
+    auto int32s = [&](const char* name) { return int32Argument(band.attr(name)); };
+    const int width = static_cast<int>(arguments::firstValue(doubles("bw").view) + 0.5);
+    const Argument psi = doubles("Psi");
+    auto out = std::make_unique<PyBand>(width, static_cast<int>(psi.view.rows), static_cast<int>(psi.view.columns),
+                                        arguments::firstValue(doubles("alpha").view));
+    if (form == BandForm::full) out->setdt(arguments::firstValue(doubles("dt").view));
+    const Argument head = int32s("headLocs");
+    out->headLocs.assign(head.int32s(), head.int32s() + width + 2);
+    const Argument indices = int32s("indices");
+    out->indices.assign(indices.int32s(), indices.int32s() + indices.view.elements());
+    const Argument vel = int32s("velExtInd");
+    out->velExtInd.assign(vel.int32s(), vel.int32s() + vel.view.elements());
+    const Argument pert = doubles("pertExt");
+    out->pertExt.assign(pert.doubles(), pert.doubles() + pert.view.elements());
+    const Argument curve = doubles("curvePts");
+    const std::size_t K = curve.view.rows;
+    out->curveRow.assign(curve.doubles(), curve.doubles() + K);
+    out->curveCol.assign(curve.doubles() + K, curve.doubles() + 2 * K);
+    std::copy_n(psi.doubles(), psi.view.elements(), out->Psi);
+    const Argument loc = int32s("locNB");
+    std::copy_n(loc.int32s(), loc.view.elements(), out->locNB);
     return out;
 }
 
