@@ -22,7 +22,8 @@ _QUOTED = re.compile(r'^\s*"(.*)"\s*$')
 
 class StationFileError(ValueError):
     """A refused station file or argument; ``identifier`` is
-    ``lsgrav:read_stations:<reason>`` or ``lsgrav:write_stations:<reason>``."""
+    ``lsgrav:lsgravReadStations:<reason>`` or ``lsgrav:lsgravWriteStations:<reason>``, the
+    identifiers of the Octave functions."""
 
     def __init__(self, function, reason, message):
         super().__init__(message)
@@ -94,7 +95,7 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None):
         refused. Reasons: noFile, empty, badHeader, missingColumn, badUnit, badLine,
         badValue, duplicateStation, badOption.
     """
-    fail = _failing("read_stations")
+    fail = _failing("lsgravReadStations")
     for option, kind in ((length_unit, "length"), (gravity_unit, "gravity")):
         _scale(option, kind, f"option {kind}Unit", fail)
     lines, numbers = _data_lines(file, fail)
@@ -185,7 +186,7 @@ def write_stations(file, stations, data, sigma=None, elevation=False, length_uni
     StationFileError
         Reasons: badStations, badData, badSigma, badOption, badUnit, cannotWrite.
     """
-    fail = _failing("write_stations")
+    fail = _failing("lsgravWriteStations")
     if not (isinstance(digits, (int, np.integer)) and not isinstance(digits, bool) and 1 <= digits <= 17):
         fail("badOption", "digits must be a whole number from 1 to 17")
     if comment is not None and not isinstance(comment, str):

@@ -61,7 +61,7 @@ def test_refusals(tmp_path, text, reason, message):
     file.write_text(text)
     with pytest.raises(lsgrav.StationFileError) as refused:
         lsgrav.read_stations(file)
-    assert refused.value.identifier == f"lsgrav:read_stations:{reason}"
+    assert refused.value.identifier == f"lsgrav:lsgravReadStations:{reason}"
     assert message in str(refused.value)
 
 
@@ -101,4 +101,4 @@ def test_writer_refusals(tmp_path):
         args = {"file": file, "stations": STATIONS, "data": DATA, **change}
         with pytest.raises(lsgrav.StationFileError) as refused:
             lsgrav.write_stations(**args)
-        assert refused.value.identifier == f"lsgrav:write_stations:{reason}", change
+        assert refused.value.identifier == f"lsgrav:lsgravWriteStations:{reason}", change

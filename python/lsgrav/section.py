@@ -1,0 +1,141 @@
+"""The physical model: gravity in mGal of a body in a vertical section of rectangular
+cells, each cell's attraction the closed-form integral over the whole cell (2-D, or a
+prism of finite strike length for 2.5-D), at stations anywhere."""
+import math
+from dataclasses import dataclass
+
+import numpy as np
+
+from . import _core
+
+G = 6.6743e-11
+"""Newton's constant used by the model, m^3 kg^-1 s^-2."""
+
+
+@dataclass(frozen=True)
+class Section:
+    """A vertical section of ``rows`` x ``columns`` rectangular cells.
+
+    Cell ``(r, c)`` (pixel ``k = r + c*rows``, as in ``Psi``) is centred at depth
+    ``z0 + r*dz`` and position ``x0 + c*dx`` (metres, z positive down) and spans
+    ``+-dz/2`` and ``+-dx/2`` about its centre. The fields are those of Octave's
+    ``lsgravSection`` struct.
+    """
+
+    rows: int
+    columns: int
+    z0: float
+    dz: float
+    x0: float
+    dx: float
+
+    @classmethod
+    def from_centres(cls, z, x):
+        """The section whose cell centres are ``z`` (M depths, m, increasing) and ``x``
+        (N positions, m, increasing), each evenly spaced.
+
+        A single depth or position gives a spacing of 1 m.
+
+        Raises
+        ------
+        ValueError
+            When a vector is empty or not finite, or its spacing is not positive and uniform
+            (to 1e-9 of the spacing).
+        """
+        M, z0, dz = _axis(z, "z")
+        N, x0, dx = _axis(x, "x")
+        return cls(M, N, z0, dz, x0, dx)
+
+    @property
+    def z(self):
+        """Cell-centre depths, shape (rows,), m."""
+        return self.z0 + self.dz * np.arange(self.rows)
+
+    @property
+    def x(self):
+        """Cell-centre positions, shape (columns,), m."""
+        return self.x0 + self.dx * np.arange(self.columns)
+
+    @property
+    def extent(self):
+        """``(left, right, bottom, top)`` of the cells' outer edges in m, for matplotlib's
+        ``imshow(..., extent=...)`` with depth pointing down."""
+        return (self.x0 - self.dx / 2, self.x0 + (self.columns - 0.5) * self.dx,
+                self.z0 + (self.rows - 0.5) * self.dz, self.z0 - self.dz / 2)
+
+    def _geometry(self):
+        return (self.rows, self.columns, self.z0, self.dz, self.x0, self.dx)
+
+
+def _axis(values, name):
+    v = np.asarray(values, dtype=np.float64).ravel()
+    if v.size == 0 or not np.isfinite(v).all():
+        raise ValueError(f"{name} must be a non-empty vector of finite cell-centre coordinates")
+    if v.size == 1:
+        return v.size, float(v[0]), 1.0
+    steps = np.diff(v)
+    step = (v[-1] - v[0]) / (v.size - 1)
+    if not step > 0 or np.abs(steps - step).max() > 1e-9 * step:
+        raise ValueError(f"{name} must be evenly spaced and increasing (uniform positive spacing)")
+    return v.size, float(v[0]), float(step)
+
+
+def section_gravity(Psi, section, stations, contrast, coverage="binary", strike=math.inf):
+    """Gravity of the body at the stations, in mGal.
+
+    Parameters
+    ----------
+    Psi : array_like, shape (rows, columns)
+        Level set in cell units, negative inside the body, finite.
+    section : Section
+    stations : array_like, shape (S, 2)
+        ``[x, z]`` in metres, z positive down; anywhere (above, on or inside the section).
+    contrast : float
+        Density contrast of the body, kg/m^3.
+    coverage : {"binary", "fractional"}
+        How much of a cell counts: ``binary`` 1 where ``Psi <= 0``; ``fractional``
+        ``min(1, max(0, 1/2 - Psi))``, a one-cell ramp across the zero level.
+    strike : float
+        Strike length in metres (2.5-D: each cell a prism of this length centred on the
+        profile), or ``inf`` for 2-D.
+
+    Returns
+    -------
+    ndarray of float64, shape (S, 2)
+        ``[gz, gx]`` in mGal: gz positive down (towards a body below the station), gx
+        positive towards +x. G = 6.6743e-11 m^3 kg^-1 s^-2.
+    """
+    return _core.section_gravity(Psi, section._geometry(), stations, contrast, coverage, strike)
+
+
+def section_gravity_update(g, cells, old_Psi, new_Psi, section, stations, contrast,
+                           coverage="binary", strike=math.inf):
+    """``g`` updated for the cells whose coverage changed from ``old_Psi`` to ``new_Psi``.
+
+    Parameters
+    ----------
+    g : array_like, shape (S, 2)
+        The gravity of ``old_Psi`` (from :func:`section_gravity` or this function), mGal.
+    cells : array_like of int, shape (Q,)
+        Pixel numbers ``k = r + c*rows`` of every cell whose coverage may have changed: for
+        binary coverage after a front step, ``band.changedInd``; for fractional coverage
+        the band pixels whose Psi changed. A cell listed twice counts once.
+    old_Psi, new_Psi : array_like, shape (rows, columns)
+        Only the listed cells are read.
+    section, stations, contrast, coverage, strike
+        As for :func:`section_gravity`.
+
+    Returns
+    -------
+    ndarray of float64, shape (S, 2)
+        A new array; ``g`` is not changed.
+    """
+    return _core.section_gravity_update(g, cells, old_Psi, new_Psi, section._geometry(), stations,
+                                        contrast, coverage, strike)
+
+
+def cell_attraction(section, row, column, x, z, strike=math.inf):
+    """Attraction ``(gz, gx)`` in mGal of the whole cell ``(row, column)`` of unit
+    contrast (1 kg/m^3) at the station ``(x, z)``: the cell's term in every sum of the
+    model, and the change of the result per unit change of the cell's coverage."""
+    return _core.cell_attraction(section._geometry(), row, column, x, z, strike)
