@@ -5,6 +5,7 @@
 #include "advanceFront.h"
 #include "pyArrays.h"
 #include "pyBand.h"
+#include "pyInversion.h"
 #include "zeroCrossingPoints.h"
 
 #include <pybind11/pybind11.h>
@@ -131,4 +132,5 @@ PYBIND11_MODULE(_core, m)
     m.def("band_refresh", &bandRefresh);
     m.def("field_from_level", &fieldFromLevel);
     m.def("field_delta_band", &fieldDeltaBand);
+    bindInversion(m);
 }

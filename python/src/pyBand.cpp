@@ -25,24 +25,39 @@ PyBand::~PyBand()
 
 py::dict PyBand::toFields(BandForm form) const
 {
-    const std::size_t bandSize = static_cast<std::size_t>(headLocs.back());
-    const std::size_t points = curveRow.size();
+    return bandFields(*this, form, psiGrid, locNBGrid);
+}
+
+py::dict bandFields(const NBcont& band, BandForm form)
+{
+    const std::size_t cells = static_cast<std::size_t>(band.imgSz[0]) * static_cast<std::size_t>(band.imgSz[1]);
+    DoubleArray psi({band.imgSz[0], band.imgSz[1]});
+    Int32Array locNB({band.imgSz[0], band.imgSz[1]});
+    std::copy_n(band.Psi, cells, psi.mutable_data());
+    std::copy_n(band.locNB, cells, locNB.mutable_data());
+    return bandFields(band, form, psi, locNB);
+}
+
+py::dict bandFields(const NBcont& band, BandForm form, const py::array& psi, const py::array& locNB)
+{
+    const std::size_t bandSize = static_cast<std::size_t>(band.headLocs.back());
+    const std::size_t points = band.curveRow.size();
     DoubleArray curvePts = zeroMatrix(points, 2);
-    std::copy(curveRow.begin(), curveRow.end(), curvePts.mutable_data());
-    std::copy(curveCol.begin(), curveCol.end(), curvePts.mutable_data() + points);
+    std::copy(band.curveRow.begin(), band.curveRow.end(), curvePts.mutable_data());
+    std::copy(band.curveCol.begin(), band.curveCol.end(), curvePts.mutable_data() + points);
 
     py::dict fields;
-    fields["bw"] = bw;
-    fields["alpha"] = alpha;
-    fields["dt"] = form == BandForm::full ? py::object(py::float_(dt)) : py::object(py::none());
-    fields["headLocs"] = int32Vector(headLocs, static_cast<std::size_t>(bw) + 2);
-    fields["indices"] = int32Vector(indices, bandSize);
-    fields["velExtInd"] = int32Vector(velExtInd, bandSize);
-    fields["pertExt"] = doubleVector(pertExt);
-    fields["changedInd"] = int32Vector(changedInd, changedInd.size());
+    fields["bw"] = band.bw;
+    fields["alpha"] = band.alpha;
+    fields["dt"] = form == BandForm::full ? py::object(py::float_(band.dt)) : py::object(py::none());
+    fields["headLocs"] = int32Vector(band.headLocs, static_cast<std::size_t>(band.bw) + 2);
+    fields["indices"] = int32Vector(band.indices, bandSize);
+    fields["velExtInd"] = int32Vector(band.velExtInd, bandSize);
+    fields["pertExt"] = doubleVector(band.pertExt);
+    fields["changedInd"] = int32Vector(band.changedInd, band.changedInd.size());
     fields["curvePts"] = curvePts;
-    fields["Psi"] = psiGrid;
-    fields["locNB"] = locNBGrid;
+    fields["Psi"] = psi;
+    fields["locNB"] = locNB;
     return fields;
 }
 

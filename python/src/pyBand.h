@@ -31,6 +31,12 @@ private:
     Int32Array locNBGrid;
 };
 
+/// The fields of a band as a dict of numpy arrays and numbers, in the structure's field
+/// order; psi and locNB are the arrays handed out as its grids.
+py::dict bandFields(const NBcont& band, BandForm form, const py::array& psi, const py::array& locNB);
+/// The same with copies of the band's grids.
+py::dict bandFields(const NBcont& band, BandForm form);
+
 /// Reads and checks a band object; throws ArgumentError naming the fault.
 std::unique_ptr<PyBand> readBand(py::handle band, BandForm form);
 
