@@ -14,7 +14,7 @@ _KNOWN_UNITS = {"length": "m, km, ft", "gravity": "mGal, uGal (or µGal), Gal, g
 _COLUMN_KINDS = {"x": "length", "z": "length", "elevation": "length", "gz": "gravity",
                  "gx": "gravity", "sigma": "gravity", "sigma_gx": "gravity"}
 _DATA_COLUMNS = ("gz", "gx", "sigma", "sigma_gx")
-_NUMBER = re.compile(r"^[+-]?((\d+\.?\d*|\.\d+)([eE][+-]?\d+)?|inf|nan)$", re.IGNORECASE)
+_NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$")  # plain decimals only
 _MISSING = re.compile(r"^[+-]?nan$", re.IGNORECASE)
 _LABEL = re.compile(r"^\s*([^\[\(]*?)\s*(?:[\[\(]\s*([^\]\)]*?)\s*[\]\)])?\s*$")
 _QUOTED = re.compile(r'^\s*"(.*)"\s*$')
@@ -127,8 +127,10 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None):
             missing = text == "" or _MISSING.match(text) is not None
             good = _NUMBER.match(text) is not None
             value = float(text) if good else math.nan
-            if (not good and not missing) or math.isinf(value) or (missing and not is_datum):
+            if not (good or (missing and is_datum)) or math.isinf(value):
                 what = "a finite number, or empty or NaN for a missing datum" if is_datum else "a finite number"
+                if "," in text:
+                    what += " (write decimals with a point: 0.5, not 0,5)"
                 fail("badValue", f'line {numbers[row]}, column {k + 1} ({column["label"]}): '
                                  f'"{text}" is not {what}')
             out[row] = value * column["scale"]

@@ -6,6 +6,7 @@
 #include "pyArrays.h"
 #include "pyBand.h"
 #include "pyInversion.h"
+#include "pySection.h"
 #include "zeroCrossingPoints.h"
 
 #include <pybind11/pybind11.h>
@@ -133,4 +134,5 @@ PYBIND11_MODULE(_core, m)
     m.def("field_from_level", &fieldFromLevel);
     m.def("field_delta_band", &fieldDeltaBand);
     bindInversion(m);
+    bindSection(m);
 }

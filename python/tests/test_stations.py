@@ -49,6 +49,7 @@ REFUSALS = [
     ("x,z,gz\n,0,1\n", "badValue", 'line 2, column 1 (x): "" is not a finite number'),
     ("x,z,gz\n0,0,-Inf\n", "badValue", '"-Inf" is not a finite number, or empty or NaN'),
     ("x,z,gz\n0,0,1_000\n", "badValue", 'line 2, column 3 (gz): "1_000"'),
+    ("x;z;gz\n0;0;0,5\n", "badValue", "(write decimals with a point: 0.5, not 0,5)"),
     ("x,z,gz,gx,sigma,sigma_gx\n0,0,1,1,1,-1\n", "badValue", "line 2, column 6 (sigma_gx): sigma must"),
     ("x,z,gz\n5,1,1\n0,0,2\n5,1,3\n", "duplicateStation",
      "lines 2 and 4 hold the same station (x = 5 m, z = 1 m)"),
