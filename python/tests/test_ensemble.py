@@ -1,0 +1,66 @@
+"""Ensembles: members on a LocalCluster of two worker processes on loopback give the
+results of the members run one after another, bit for bit, and the statistics follow
+from the members."""
+import numpy as np
+import pytest
+
+import lsgrav
+from lsgrav import ensemble
+
+
+def seed_problem(name="profile", centre=300.0):
+    """A disc under the seed model's stations, and a box to start from."""
+    z = np.arange(20) * 10.0 + 5.0
+    x = np.arange(40) * 10.0 + 5.0
+    X, Z = np.meshgrid(x, z)
+    truth = (np.hypot(X - centre, Z - 100) - 40) / 10
+    gridinfo = [z[0], z[-1], x[0], x[-1], 0, 0, x[0], x[-1]]
+    observed = lsgrav.field_from_level(truth, [0, 400], gridinfo)
+    start = np.maximum(abs(Z - 100) - 60, abs(X - 200) - 150) / 10
+    sigma = 0.05 * abs(observed).max()
+    return ensemble.Problem(observed, None, gridinfo, 400.0, start, sigma,
+                            options={"model": "seed", "max_iterations": 60}, name=name)
+
+
+def same(a, b):
+    assert [m.label for m in a.members] == [m.label for m in b.members]
+    for x, y in zip(a.members, b.members):
+        np.testing.assert_array_equal(x.inside, y.inside)
+        np.testing.assert_array_equal(x.chi2, y.chi2)
+        np.testing.assert_array_equal(x.predicted, y.predicted)
+        assert (x.fits, x.stop_reason, x.iterations) == (y.fits, y.stop_reason, y.iterations)
+    np.testing.assert_array_equal(a.probability, b.probability)
+    assert (a.fitted, a.mass_mean, a.mass_spread) == (b.fitted, b.mass_mean, b.mass_spread)
+
+
+@pytest.fixture(scope="module")
+def client():
+    distributed = pytest.importorskip("distributed")
+    with ensemble.local_cluster(2) as cluster, distributed.Client(cluster) as c:
+        assert all(address.startswith("tcp://127.0.0.1:") for address in c.scheduler_info()["workers"])
+        yield c
+
+
+def test_cluster_equals_serial(client):
+    problem = seed_problem()
+    members = (ensemble.noise_members(problem, 6, seed=3) + ensemble.alpha_members(problem, [0.1, 2.0])
+               + ensemble.start_members(problem, [problem.start * 0.5]))
+    serial = ensemble.run_serial(members)
+    same(ensemble.run(members, client, progress=False), serial)
+    # The statistics are those of the members.
+    fitting = [m for m in serial.members if m.fits]
+    assert serial.fitted == len(fitting) > 0
+    np.testing.assert_array_equal(serial.probability, np.mean([m.inside for m in fitting], axis=0))
+    assert serial.mass_mean == pytest.approx(np.mean([m.mass[-1] for m in fitting]))
+    assert not np.array_equal(serial.members[0].inside, serial.members[1].inside)  # noise matters
+
+
+def test_many_profiles_give_one_result_each(client):
+    problems = [seed_problem("west", 150.0), seed_problem("east", 250.0)]
+    members = ensemble.crossed(ensemble.profile_members(problems), 2)
+    results = ensemble.run(members, client, progress=False)
+    assert set(results) == {"west", "east"}
+    serial = ensemble.run_serial(members)
+    for name in results:
+        same(results[name], serial[name])
+        assert len(results[name].members) == 2
