@@ -3,7 +3,6 @@
 #include "pyInversion.h"
 
 #include "Inversion.h"
-#include "InversionError.h"
 #include "SeedModel.h"
 #include "pyBand.h"
 
@@ -63,17 +62,6 @@ DoubleArray rowOf(const std::vector<double>& values)
     return doubleVector(values);
 }
 
-// A refused problem as a refused argument, so that it reaches Python as ValueError.
-template <class Body>
-auto refusingProblems(Body body) -> decltype(body())
-{
-    try {
-        return body();
-    } catch (const inv::InversionError& error) {
-        throw arguments::ArgumentError(arguments::ErrorKind::value, error.reason(), error.what());
-    }
-}
-
 const Argument& realMatrix(const Argument& a, const char* reason, const char* text)
 {
     arguments::requireRealDouble(a.view, reason, text);
@@ -87,7 +75,7 @@ PyInversion::PyInversion(const std::string& model, py::handle observed, py::hand
                          py::handle startPsi, py::handle sigma, py::handle outside, py::handle inside,
                          const py::dict& options, py::handle /*stations*/)
 {
-    translatingErrors("lsgravInvert", [&] { return refusingProblems([&] {
+    translatingErrors("lsgravInvert", [&] {
         const Argument data = doubleArgument(observed);
         const Argument start = doubleArgument(startPsi);
         const Argument spread = doubleArgument(sigma);
@@ -100,13 +88,14 @@ PyInversion::PyInversion(const std::string& model, py::handle observed, py::hand
             const Argument gridinfo = doubleArgument(geometry);
             realMatrix(gridinfo, "badSection", "gridinfo (the section of the seed model) must be a real double matrix");
             if (gridinfo.view.elements() < 8)
-                throw inv::InversionError("badSection", "gridinfo must hold the 8 geometry values of fieldFromLevel");
+                arguments::refuse(arguments::ErrorKind::value, "badSection", "gridinfo must hold the 8 geometry values of fieldFromLevel");
             arguments::requireFinite(gridinfo.doubles(), 8, "badSection", "gridinfo must hold finite values");
             forward = std::make_unique<inv::SeedModel>(static_cast<int>(start.view.rows),
                                                        static_cast<int>(start.view.columns), gridinfo.doubles(),
                                                        contrast);
         } else {
-            throw inv::InversionError("badOption", "model must be 'physical' or 'seed', not '" + model + "'");
+            arguments::refuse(arguments::ErrorKind::value, "badOption", "model must be 'physical' or 'seed', not '%s'",
+                              model.c_str());
         }
         dataColumns_ = static_cast<int>(data.view.columns);
         auto printer = [this](const std::string& line) { lines_.push_back(line); };
@@ -114,7 +103,7 @@ PyInversion::PyInversion(const std::string& model, py::handle observed, py::hand
                                                       matrixOf(start), outsideMask.view, insideMask.view,
                                                       optionsOf(options), printer);
         return 0;
-    }); });
+    });
 }
 
 PyInversion::~PyInversion() = default;
