@@ -58,6 +58,8 @@ bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; \
 	done
+	@echo "== bench/python/bench_ensemble.py"
+	PYTHONPATH=$(abspath $(BUILD))/python $(PYTHON) bench/python/bench_ensemble.py
 
 fuzz: deps
 	@scripts/ensure-deps.sh $(FUZZ_DEPS)
