@@ -1,0 +1,103 @@
+"""Refused arguments: each case is given to the Python function and to the Octave module;
+the Python error must carry the module's text and identifier (where Octave's frontStep and
+bandRefresh print their refusal and return [], Python raises with the printed text)."""
+import re
+
+import numpy as np
+import pytest
+
+import lsgrav
+
+PSI = np.array([[-1.0, 1, 2], [1, 2, 3]])
+GRIDINFO = [0, 10, 0, 20, 5, 0, 0, 20]
+OCTAVE_SETUP = ("psi = [-1 1 2; 1 2 3]; gi = [0 10 0 20 5 0 0 20]; s = bandInit (psi, 1, 0, 1);"
+                "g = fieldFromLevel (psi, [0 400], gi);")
+
+
+def band(**changes):
+    b = lsgrav.band_init(PSI, 1, 0, 1)
+    for name, value in changes.items():
+        setattr(b, name, value)
+    return b
+
+
+def seed_gravity():
+    return lsgrav.field_from_level(PSI, [0, 400], GRIDINFO)
+
+
+# Python call, the same call in Octave, the Python exception class.
+CASES = [
+    (lambda: lsgrav.band_init(1j * PSI, 1, 0, 1), "bandInit (1i * psi, 1, 0, 1)", TypeError),
+    (lambda: lsgrav.band_init(np.zeros((0, 3)), 1, 0, 1), "bandInit (zeros (0, 3), 1, 0, 1)", ValueError),
+    (lambda: lsgrav.band_init([[np.nan, 1], [1, 1]], 1, 0, 1), "bandInit ([NaN 1; 1 1], 1, 0, 1)", ValueError),
+    (lambda: lsgrav.band_init(np.ones((2, 2, 2)), 1, 0, 1), "bandInit (ones (2, 2, 2), 1, 0, 1)", ValueError),
+    (lambda: lsgrav.band_init(PSI, 2.5, 0, 1), "bandInit (psi, 2.5, 0, 1)", ValueError),
+    (lambda: lsgrav.band_init(PSI, -1, 0, 1), "bandInit (psi, -1, 0, 1)", ValueError),
+    (lambda: lsgrav.band_init(PSI, 1, "a", 1), "bandInit (psi, 1, 'a', 1)", TypeError),
+    (lambda: lsgrav.band_init(PSI, 1, 0, np.inf), "bandInit (psi, 1, 0, Inf)", ValueError),
+    (lambda: lsgrav.band_init(PSI, 1, 0, [1, 2]), "bandInit (psi, 1, 0, [1 2])", ValueError),
+    (lambda: lsgrav.band_init(PSI, 1, 0, 1, np.ones((2, 3))), "bandInit (psi, 1, 0, 1, ones (2, 3))", ValueError),
+    (lambda: lsgrav.field_from_level(np.ones((1, 5)), [0, 1], GRIDINFO),
+     "fieldFromLevel (ones (1, 5), [0 1], gi)", ValueError),
+    (lambda: lsgrav.field_from_level(PSI, [0], GRIDINFO), "fieldFromLevel (psi, 0, gi)", ValueError),
+    (lambda: lsgrav.field_from_level(PSI, [0, 1], GRIDINFO[:7]), "fieldFromLevel (psi, [0 1], gi(1:7))",
+     ValueError),
+    (lambda: lsgrav.field_from_level(PSI, [0, 1], [0, 0] + GRIDINFO[2:]),
+     "fieldFromLevel (psi, [0 1], [0 0 gi(3:end)])", ValueError),
+    (lambda: lsgrav.field_from_level(PSI, [0, 1], GRIDINFO, np.ones((1, 1))),
+     "fieldFromLevel (psi, [0 1], gi, 1)", ValueError),
+    (lambda: lsgrav.field_delta_band(seed_gravity(), [1.0], PSI, [0, 1], GRIDINFO),
+     "fieldDeltaBand (g, 1, psi, [0 1], gi)", TypeError),
+    (lambda: lsgrav.field_delta_band(seed_gravity(), [6], PSI, [0, 1], GRIDINFO),
+     "fieldDeltaBand (g, int32 (6), psi, [0 1], gi)", ValueError),
+    (lambda: lsgrav.field_delta_band(seed_gravity()[:2], [1], PSI, [0, 1], GRIDINFO),
+     "fieldDeltaBand (g(1:2, :), int32 (1), psi, [0 1], gi)", ValueError),
+    (lambda: lsgrav.front_step(band(headLocs=band().headLocs.astype(float)), [1.0]),
+     "t = s; t.headLocs = double (t.headLocs); frontStep (t, 1)", ValueError),
+    (lambda: lsgrav.front_step(band(Psi=None), [1.0]), "frontStep (rmfield (s, 'Psi'), 1)", ValueError),
+    (lambda: lsgrav.front_step(band(dt=None), [1.0]), "frontStep (rmfield (s, 'dt'), 1)", ValueError),
+    (lambda: lsgrav.front_step(band(), []), "frontStep (s, [])", ValueError),
+    (lambda: lsgrav.front_step(band(), [np.nan, 1.0]), "frontStep (s, [NaN 1])", ValueError),
+    (lambda: lsgrav.front_step(band(locNB=np.zeros((2, 3), np.int32)), [1.0, 1.0]),
+     "t = s; t.locNB(:) = 0; frontStep (t, [1 1])", ValueError),
+    (lambda: lsgrav.band_refresh(band(indices=band().indices[:1])),
+     "t = s; t.indices = t.indices(1); bandRefresh (t)", ValueError),
+]
+
+
+@pytest.fixture(scope="module")
+def octave_refusals(octave, tmp_path_factory):
+    folder = tmp_path_factory.mktemp("refusals")
+    lines = [OCTAVE_SETUP, "fid = fopen ('refusals.txt', 'w');"]
+    for _, call, _ in CASES:
+        quoted = call.replace("'", "''")
+        lines.append(f"try, out = evalc ('{quoted};'); fprintf (fid, 'printed|%s\\n', "
+                     "strrep (out, char (10), ' ')); catch e, fprintf (fid, '%s|%s\\n', e.identifier, "
+                     "e.message); end")
+    lines.append("fclose (fid);")
+    (folder / "refusals.m").write_text("\n".join(lines) + "\n")
+    octave("refusals", folder)
+    return (folder / "refusals.txt").read_text().splitlines()
+
+
+@pytest.mark.parametrize("k", range(len(CASES)), ids=[c[1] for c in CASES])
+def test_refused_with_the_modules_text(octave_refusals, k):
+    call, octave_call, kind = CASES[k]
+    identifier, message = octave_refusals[k].split("|", 1)
+    module = re.match(r"(?:t = .*; )?(\w+) \(", octave_call).group(1)
+    with pytest.raises(kind) as refused:
+        call()
+    if identifier == "printed":  # the structure's refusal, printed by frontStep and bandRefresh
+        text = re.search(r"Exception: (.*?) ?(Enter character|$)", message).group(1)
+        assert str(refused.value) == text
+        assert refused.value.identifier == f"lsgrav:{module}:badStructure"
+    else:
+        assert str(refused.value) == message[len(module) + 2:]
+        assert refused.value.identifier == identifier
+
+
+def test_nothing_is_printed_on_refusal(capfd):
+    for call, _, kind in CASES:
+        with pytest.raises(kind):
+            call()
+    assert capfd.readouterr() == ("", "")
