@@ -1,17 +1,20 @@
-// lsgravModule.cpp - the extension lsgrav._core: converts and checks the arguments, runs
-// the cores without the GIL and hands the results back as numpy arrays. The Python layer
-// (python/lsgrav) holds the documentation.
+// lsgravModule.cpp - the extension lsgrav._core: converts and checks the arguments with the
+// checks the modules share, runs the cores without the GIL and hands the results back as
+// numpy arrays. The Python layer (python/lsgrav) holds the documentation.
 #include "GravCalcFast.h"
 #include "advanceFront.h"
+#include "bandInitArguments.h"
+#include "gravityArguments.h"
 #include "pyArrays.h"
 #include "pyBand.h"
 #include "pyInversion.h"
 #include "pySection.h"
-#include "zeroCrossingPoints.h"
 
 #include <pybind11/pybind11.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace py = pybind11;
@@ -19,81 +22,105 @@ using namespace lsgravpy;
 
 namespace {
 
+// A band refused by the structure checks (their texts are those frontStep and bandRefresh
+// print) raises ValueError "lsgrav:<module>:badStructure".
+template <class Body>
+void readingBand(Body body)
+{
+    try {
+        body();
+    } catch (const char* text) {
+        throw arguments::ArgumentError(arguments::ErrorKind::value, "badStructure", text);
+    }
+}
+
+void checkStep(const FrontStepStatus& step, const char* module)
+{
+    if (step.status == 0) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "ERROR %d in %s called from %s", step.status, step.failedOperation, module);
+    raiseEngineError(module, text);
+}
+
 py::dict bandInit(py::handle Psi, py::handle bw, py::handle alpha, py::handle dt, py::handle curvePts)
 {
     return translatingErrors("bandInit", [&] {
-        const Argument psi = doubleArgument(Psi);
-        const int width = static_cast<int>(arguments::firstValue(doubleArgument(bw).view));
-        auto band = std::make_unique<PyBand>(width, static_cast<int>(psi.view.rows),
-                                             static_cast<int>(psi.view.columns),
-                                             arguments::firstValue(doubleArgument(alpha).view));
-        const double step = arguments::firstValue(doubleArgument(dt).view);
+        const Argument psi = doubleArgument(Psi), width = doubleArgument(bw), weight = doubleArgument(alpha),
+                       step = doubleArgument(dt);
         const bool pointsGiven = !curvePts.is_none();
-        const Argument points = doubleArgument(pointsGiven ? curvePts : py::handle(py::none()));
+        const Argument points = doubleArgument(curvePts);
+        const BandInitArguments args = checkBandInitArguments(psi.view, width.view, weight.view, step.view,
+                                                              pointsGiven ? &points.view : nullptr);
+        PyBand band(args.bw, args.imgSz, args.alpha);
         {
             py::gil_scoped_release unlocked;
-            band->initNB(psi.doubles());
-            band->setdt(step);
-            if (pointsGiven) {
-                const std::size_t count = points.view.rows;
-                band->curveRow.assign(points.doubles(), points.doubles() + count);
-                band->curveCol.assign(points.doubles() + count, points.doubles() + 2 * count);
-            } else {
-                setCurveFromZeroCrossings(*band);
-            }
+            startBand(band, args);
         }
-        return band->toFields(BandForm::full);
+        return band.toFields(NBstructForm::full);
     });
 }
 
 py::dict frontStep(py::handle prevBand, py::handle perturbation)
 {
-    return translatingErrors("frontStep", [&] {
-        std::unique_ptr<PyBand> band = readBand(prevBand, BandForm::full);
+    const char* module = "frontStep";
+    return translatingErrors(module, [&] {
+        PyBand band;
         const Argument speed = doubleArgument(perturbation);
+        readingBand([&] {
+            band.read(prevBand, NBstructForm::full);
+            bandStructure::checkPerturbation(speed.view, band);
+        });
         FrontStepStatus step;
         {
             py::gil_scoped_release unlocked;
-            step = advanceFront(*band, speed.doubles());
+            step = advanceFront(band, speed.doubles());
         }
-        return band->toFields(BandForm::full);
+        checkStep(step, module);
+        return band.toFields(NBstructForm::full);
     });
 }
 
 py::dict bandRefresh(py::handle prevBand)
 {
-    return translatingErrors("bandRefresh", [&] {
-        std::unique_ptr<PyBand> band = readBand(prevBand, BandForm::withoutDt);
+    const char* module = "bandRefresh";
+    return translatingErrors(module, [&] {
+        PyBand band;
+        readingBand([&] { band.read(prevBand, NBstructForm::withoutDt); });
+        FrontStepStatus step;
         {
             py::gil_scoped_release unlocked;
-            band->bandRefresh();
+            step.status = band.bandRefresh();
         }
-        return band->toFields(BandForm::withoutDt);
+        step.failedOperation = "C++:bandRefresh";
+        checkStep(step, module);
+        return band.toFields(NBstructForm::withoutDt);
     });
 }
 
-// gridSz = {M, N, S}: one station per column of Psi.
 py::array fieldFromLevel(py::handle Psi, py::handle rhos, py::handle gridinfo, py::handle cacheRinv3)
 {
-    return translatingErrors("fieldFromLevel", [&] {
-        const Argument psi = doubleArgument(Psi);
-        const Argument densities = doubleArgument(rhos);
-        const Argument geometry = doubleArgument(gridinfo);
+    const char* module = "fieldFromLevel";
+    return translatingErrors(module, [&] {
+        const Argument psi = doubleArgument(Psi), densities = doubleArgument(rhos),
+                       geometry = doubleArgument(gridinfo), cache = doubleArgument(cacheRinv3);
+        const gravityArguments::LevelGrid grid = gravityArguments::levelGrid(psi.view);
+        const double* rho = gravityArguments::densities(densities.view);
+        const double* info = gravityArguments::gridinfo(geometry.view, grid);
         const bool cached = !cacheRinv3.is_none();
-        const Argument cache = doubleArgument(cached ? cacheRinv3 : py::handle(py::none()));
-        const int gridSz[3] = {static_cast<int>(psi.view.rows), static_cast<int>(psi.view.columns),
-                               static_cast<int>(psi.view.columns)};
-        DoubleArray gcalc = zeroMatrix(gridSz[2], 2);
+        const double* kernels = cached ? gravityArguments::kernelCache(cache.view, grid, info) : nullptr;
+        DoubleArray gcalc = zeroMatrix(grid.gridSz[2], 2);
         double* out = gcalc.mutable_data();
+        int status = 0;
         {
             py::gil_scoped_release unlocked;
-            const int maxThreads = GravCalcFast2D::threadLimit();
-            if (cached)
-                GravCalcFast2D::GravCalc_LSfft(gridSz, psi.doubles(), densities.doubles(), geometry.doubles(),
-                                               cache.doubles(), out, maxThreads);
-            else
-                GravCalcFast2D::GravCalc_LSfft(gridSz, psi.doubles(), densities.doubles(), geometry.doubles(),
-                                               out, maxThreads);
+            const int threads = GravCalcFast2D::threadLimit();
+            status = cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rho, info, kernels, out, threads)
+                            : GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rho, info, out, threads);
+        }
+        if (status > 0) {
+            const std::string text = "ERROR " + std::to_string(status) + " in C++:2D:GravCalc_LS" +
+                                     (cached ? " precomp" : "") + " from fieldFromLevel";
+            raiseEngineError(module, text.c_str());
         }
         return py::array(gcalc);
     });
@@ -102,22 +129,28 @@ py::array fieldFromLevel(py::handle Psi, py::handle rhos, py::handle gridinfo, p
 py::array fieldDeltaBand(py::handle prevValues, py::handle changedList, py::handle Psi, py::handle rhos,
                          py::handle gridinfo)
 {
-    return translatingErrors("fieldDeltaBand", [&] {
-        const Argument psi = doubleArgument(Psi);
-        const Argument previous = doubleArgument(prevValues);
-        const Argument changed = int32Argument(changedList);
-        const Argument densities = doubleArgument(rhos);
-        const Argument geometry = doubleArgument(gridinfo);
-        const int gridSz[3] = {static_cast<int>(psi.view.rows), static_cast<int>(psi.view.columns),
-                               static_cast<int>(psi.view.columns)};
-        DoubleArray gcalc = zeroMatrix(gridSz[2], 2);
+    const char* module = "fieldDeltaBand";
+    return translatingErrors(module, [&] {
+        const Argument psi = doubleArgument(Psi), previous = doubleArgument(prevValues),
+                       changed = int32Argument(changedList), densities = doubleArgument(rhos),
+                       geometry = doubleArgument(gridinfo);
+        const gravityArguments::LevelGrid grid = gravityArguments::levelGrid(psi.view);
+        const double* before = gravityArguments::previousValues(previous.view, grid);
+        const gravityArguments::PixelList pixels = gravityArguments::pixelList(changed.view, grid);
+        const double* rho = gravityArguments::densities(densities.view);
+        const double* info = gravityArguments::gridinfo(geometry.view, grid);
+        DoubleArray gcalc = zeroMatrix(grid.gridSz[2], 2);
         double* out = gcalc.mutable_data();
+        int status = 0;
         {
             py::gil_scoped_release unlocked;
-            const std::vector<int> list(changed.int32s(), changed.int32s() + changed.view.elements());
-            GravCalcFast2D::updateGravCalc_NBparallel(previous.doubles(), list, gridSz, psi.doubles(),
-                                                      densities.doubles(), geometry.doubles(), out,
-                                                      GravCalcFast2D::threadLimit());
+            const std::vector<int> list(pixels.entries, pixels.entries + pixels.count);
+            status = GravCalcFast2D::updateGravCalc_NBparallel(before, list, grid.gridSz, grid.Psi, rho, info, out,
+                                                               GravCalcFast2D::threadLimit());
+        }
+        if (status > 0) {
+            const std::string text = "ERROR " + std::to_string(status) + " in C++:fieldDeltaBand from fieldDeltaBand";
+            raiseEngineError(module, text.c_str());
         }
         return py::array(gcalc);
     });

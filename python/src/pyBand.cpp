@@ -1,44 +1,30 @@
-// pyBand.cpp - the band container over numpy grids.
+// pyBand.cpp - the band container for Python.
 #include "pyBand.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace lsgravpy {
 
-PyBand::PyBand(int width, int rows, int columns, double weight)
-    : NBcont(width), psiGrid({rows, columns}), locNBGrid({rows, columns})
+namespace {
+
+const GridAllocator mallocGrids = {std::malloc, std::free};
+
+template <class T>
+py::array_t<T, py::array::f_style> gridArray(T* grid, const int* imgSz)
 {
-    imgSz[0] = rows;
-    imgSz[1] = columns;
-    alpha = weight;
-    Psi = psiGrid.mutable_data();
-    locNB = locNBGrid.mutable_data();
-    std::fill_n(locNB, static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), -1);
+    const py::capsule release(grid, [](void* block) { std::free(block); });
+    return py::array_t<T, py::array::f_style>({imgSz[0], imgSz[1]}, grid, release);
 }
 
-PyBand::~PyBand()
+bool isInt32Field(int field)
 {
-    // The numpy arrays own the grids.
-    Psi = nullptr;
-    locNB = nullptr;
+    using namespace bandStructure;
+    return field == headLocsField || field == indicesField || field == velExtIndField ||
+           field == changedIndField || field == locNBField;
 }
 
-py::dict PyBand::toFields(BandForm form) const
-{
-    return bandFields(*this, form, psiGrid, locNBGrid);
-}
-
-py::dict bandFields(const NBcont& band, BandForm form)
-{
-    const std::size_t cells = static_cast<std::size_t>(band.imgSz[0]) * static_cast<std::size_t>(band.imgSz[1]);
-    DoubleArray psi({band.imgSz[0], band.imgSz[1]});
-    Int32Array locNB({band.imgSz[0], band.imgSz[1]});
-    std::copy_n(band.Psi, cells, psi.mutable_data());
-    std::copy_n(band.locNB, cells, locNB.mutable_data());
-    return bandFields(band, form, psi, locNB);
-}
-
-py::dict bandFields(const NBcont& band, BandForm form, const py::array& psi, const py::array& locNB)
+py::dict fieldsWithGrids(const NBcont& band, NBstructForm form, const py::array& psi, const py::array& locNB)
 {
     const std::size_t bandSize = static_cast<std::size_t>(band.headLocs.back());
     const std::size_t points = band.curveRow.size();
@@ -49,7 +35,7 @@ py::dict bandFields(const NBcont& band, BandForm form, const py::array& psi, con
     py::dict fields;
     fields["bw"] = band.bw;
     fields["alpha"] = band.alpha;
-    fields["dt"] = form == BandForm::full ? py::object(py::float_(band.dt)) : py::object(py::none());
+    fields["dt"] = form == NBstructForm::full ? py::object(py::float_(band.dt)) : py::object(py::none());
     fields["headLocs"] = int32Vector(band.headLocs, static_cast<std::size_t>(band.bw) + 2);
     fields["indices"] = int32Vector(band.indices, bandSize);
     fields["velExtInd"] = int32Vector(band.velExtInd, bandSize);
@@ -61,35 +47,51 @@ py::dict bandFields(const NBcont& band, BandForm form, const py::array& psi, con
     return fields;
 }
 
-}  // namespace lsgravpy
+}  // namespace
 
-namespace lsgravpy {
-
-std::unique_ptr<PyBand> readBand(py::handle band, BandForm form)
+PyBand::PyBand() : NBcont()
 {
-    auto doubles = [&](const char* name) { return doubleArgument(band.attr(name)); };
-    auto int32s = [&](const char* name) { return int32Argument(band.attr(name)); };
-    const int width = static_cast<int>(arguments::firstValue(doubles("bw").view) + 0.5);
-    const Argument psi = doubles("Psi");
-    auto out = std::make_unique<PyBand>(width, static_cast<int>(psi.view.rows), static_cast<int>(psi.view.columns),
-                                        arguments::firstValue(doubles("alpha").view));
-    if (form == BandForm::full) out->setdt(arguments::firstValue(doubles("dt").view));
-    const Argument head = int32s("headLocs");
-    out->headLocs.assign(head.int32s(), head.int32s() + width + 2);
-    const Argument indices = int32s("indices");
-    out->indices.assign(indices.int32s(), indices.int32s() + indices.view.elements());
-    const Argument vel = int32s("velExtInd");
-    out->velExtInd.assign(vel.int32s(), vel.int32s() + vel.view.elements());
-    const Argument pert = doubles("pertExt");
-    out->pertExt.assign(pert.doubles(), pert.doubles() + pert.view.elements());
-    const Argument curve = doubles("curvePts");
-    const std::size_t K = curve.view.rows;
-    out->curveRow.assign(curve.doubles(), curve.doubles() + K);
-    out->curveCol.assign(curve.doubles() + K, curve.doubles() + 2 * K);
-    std::copy_n(psi.doubles(), psi.view.elements(), out->Psi);
-    const Argument loc = int32s("locNB");
-    std::copy_n(loc.int32s(), loc.view.elements(), out->locNB);
-    return out;
+    gridAllocator = &mallocGrids;
+}
+
+PyBand::PyBand(int width, const int* imgSz, double weight) : NBcont(width)
+{
+    gridAllocator = &mallocGrids;
+    alpha = weight;
+    allocateGrids(imgSz, "ERROR: Problem allocating Psi in PyBand\n", "ERROR: Problem allocating locNB in PyBand\n");
+    std::fill_n(locNB, static_cast<std::size_t>(imgSz[0]) * static_cast<std::size_t>(imgSz[1]), -1);
+}
+
+void PyBand::read(py::handle band, NBstructForm form)
+{
+    // The converted fields stay alive while the structure is read from their views.
+    std::vector<Argument> values;
+    values.reserve(bandStructure::fieldCount);
+    bandStructure::FieldViews fields;
+    for (int f = 0; f < bandStructure::fieldCount; ++f) {
+        if (!bandStructure::hasField(form, f)) continue;
+        const py::object value = py::getattr(band, bandStructure::fieldNames[f], py::none());
+        if (value.is_none()) throw bandStructure::missingFieldText(f);
+        values.push_back(isInt32Field(f) ? int32Argument(value) : doubleArgument(value));
+        fields.field[f] = values.back().view;
+    }
+    bandStructure::read(fields, form, *this);
+}
+
+py::dict PyBand::toFields(NBstructForm form)
+{
+    handOverGrids();
+    return fieldsWithGrids(*this, form, gridArray(Psi, imgSz), gridArray(locNB, imgSz));
+}
+
+py::dict bandFields(const NBcont& band, NBstructForm form)
+{
+    const std::size_t cells = static_cast<std::size_t>(band.imgSz[0]) * static_cast<std::size_t>(band.imgSz[1]);
+    DoubleArray psi({band.imgSz[0], band.imgSz[1]});
+    Int32Array locNB({band.imgSz[0], band.imgSz[1]});
+    std::copy_n(band.Psi, cells, psi.mutable_data());
+    std::copy_n(band.locNB, cells, locNB.mutable_data());
+    return fieldsWithGrids(band, form, psi, locNB);
 }
 
 }  // namespace lsgravpy

@@ -137,7 +137,7 @@ py::dict PyInversion::result() const
     DoubleArray predicted = zeroMatrix(S, dataColumns_);
     std::copy_n(r.predicted().begin(), static_cast<std::size_t>(S) * dataColumns_, predicted.mutable_data());
     py::dict out;
-    out["band"] = bandFields(band, BandForm::full);
+    out["band"] = bandFields(band, NBstructForm::full);
     out["predicted"] = predicted;
     out["chi2"] = rowOf(r.chi2History());
     out["mass"] = rowOf(r.massHistory());

@@ -68,28 +68,34 @@ CASES = [
 @pytest.fixture(scope="module")
 def octave_refusals(octave, tmp_path_factory):
     folder = tmp_path_factory.mktemp("refusals")
+    # A refused structure is printed by the module on the process's standard output,
+    # after the case's marker line.
     lines = [OCTAVE_SETUP, "fid = fopen ('refusals.txt', 'w');"]
-    for _, call, _ in CASES:
-        quoted = call.replace("'", "''")
-        lines.append(f"try, out = evalc ('{quoted};'); fprintf (fid, 'printed|%s\\n', "
-                     "strrep (out, char (10), ' ')); catch e, fprintf (fid, '%s|%s\\n', e.identifier, "
-                     "e.message); end")
+    for k, (_, call, _) in enumerate(CASES):
+        lines.append(f"printf ('\\ncase {k}\\n'); fflush (stdout);")
+        lines.append(f"try, {call}; fprintf (fid, 'printed|\\n'); "
+                     "catch e, fprintf (fid, '%s|%s\\n', e.identifier, e.message); end")
     lines.append("fclose (fid);")
     (folder / "refusals.m").write_text("\n".join(lines) + "\n")
-    octave("refusals", folder)
-    return (folder / "refusals.txt").read_text().splitlines()
+    printed = octave("refusals", folder)
+    texts = re.findall(r"^case (\d+)\n(?:Problem with input structure\.  Exception: (.*)\n)?", printed, re.M)
+    printed_text = {int(k): text for k, text in texts}
+    refusals = []
+    for k, line in enumerate((folder / "refusals.txt").read_text().splitlines()):
+        identifier, message = line.split("|", 1)
+        refusals.append((identifier, printed_text[k] if identifier == "printed" else message))
+    return refusals
 
 
 @pytest.mark.parametrize("k", range(len(CASES)), ids=[c[1] for c in CASES])
 def test_refused_with_the_modules_text(octave_refusals, k):
     call, octave_call, kind = CASES[k]
-    identifier, message = octave_refusals[k].split("|", 1)
+    identifier, message = octave_refusals[k]
     module = re.match(r"(?:t = .*; )?(\w+) \(", octave_call).group(1)
     with pytest.raises(kind) as refused:
         call()
     if identifier == "printed":  # the structure's refusal, printed by frontStep and bandRefresh
-        text = re.search(r"Exception: (.*?) ?(Enter character|$)", message).group(1)
-        assert str(refused.value) == text
+        assert message and str(refused.value) == message
         assert refused.value.identifier == f"lsgrav:{module}:badStructure"
     else:
         assert str(refused.value) == message[len(module) + 2:]
