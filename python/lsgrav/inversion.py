@@ -209,6 +209,8 @@ def _options(sigma, target_chi2, max_iterations, alpha, bw, dt, resync, coverage
     for name, value in (("model", model), ("coverage", coverage)):
         if value is not None and not isinstance(value, str):
             raise ArgumentTypeError(f"{name} must be a text", "lsgrav:lsgravInvert:badOption")
+    if model not in ("physical", "seed"):
+        _bad_option(f"model must be 'physical' or 'seed', not '{model}'")
     if coverage not in (None, "binary", "fractional"):
         _bad_option(f"coverage must be 'binary' or 'fractional', not '{coverage}'")
     if not float(strike) > 0:

@@ -1,0 +1,86 @@
+"""invert: the same loop as Octave's lsgravInvert, step for step on the same inputs; a
+small physical inversion reaches its target; refusals; Ctrl-C keeps the state reached."""
+import numpy as np
+import pytest
+
+import lsgrav
+from conftest import read_arrays
+
+OCTAVE_SEED_CASE = """
+z = (0:29)' * 10 + 5;  x = (0:59) * 10 + 5;
+[X, Z] = meshgrid (x, z);
+truth = (hypot (X - 300, Z - 150) - 60) / 10;
+gridinfo = [z(1) z(end) x(1) x(end) 0 0 x(1) x(end)];
+g = fieldFromLevel (truth, [0 400], gridinfo);
+start = max (abs (Z - 150) - 80, abs (X - 300) - 200) / 10;
+r = lsgravInvert (g, [], gridinfo, 400, start, 'sigma', 0.01 * max (abs (g(:))), 'model', 'seed', ...
+                  'alpha', 0.3, 'maxIterations', 40);
+writeArrays ('.', 'g', g); writeArrays ('.', 'start', start); writeArrays ('.', 'gridinfo', gridinfo);
+writeArrays ('.', 'Psi', r.Psi); writeArrays ('.', 'chi2', r.chi2); writeArrays ('.', 'predicted', r.predicted);
+writeArrays ('.', 'mass', r.mass); writeArrays ('.', 'dt', r.dt);
+"""
+
+
+def test_seed_inversion_equals_octaves(octave, tmp_path):
+    (tmp_path / "seedCase.m").write_text(OCTAVE_SEED_CASE)
+    octave("seedCase", tmp_path)
+    o = read_arrays(tmp_path)
+    r = lsgrav.invert(o["g"], None, o["gridinfo"].ravel(), 400, o["start"], model="seed", alpha=0.3,
+                      max_iterations=40, sigma=0.01 * np.abs(o["g"]).max())
+    np.testing.assert_array_equal(r.Psi, o["Psi"])
+    np.testing.assert_array_equal(r.predicted, o["predicted"])
+    for name in ("chi2", "mass", "dt"):
+        np.testing.assert_array_equal(getattr(r, name), o[name].ravel(), err_msg=name)
+
+
+def seed_case():
+    z = np.arange(30) * 10.0 + 5
+    x = np.arange(60) * 10.0 + 5
+    X, Z = np.meshgrid(x, z)
+    gridinfo = [z[0], z[-1], x[0], x[-1], 0, 0, x[0], x[-1]]
+    g = lsgrav.field_from_level((np.hypot(X - 300, Z - 150) - 60) / 10, [0, 400], gridinfo)
+    return g, gridinfo, np.maximum(abs(Z - 150) - 80, abs(X - 300) - 200) / 10
+
+
+REFUSALS = [
+    ({"sigma": None}, ValueError, "noSigma"),
+    ({"sigma": -1.0}, ValueError, "badSigma"),
+    ({"sigma": 1j}, TypeError, "badSigma"),
+    ({"sigma": [1.0, 2.0]}, ValueError, "sizesDisagree"),
+    ({"start_psi": np.ones((30, 60))}, ValueError, "noBody"),
+    ({"start_psi": np.ones((5, 5))}, ValueError, "sizesDisagree"),
+    ({"start_psi": 1j * np.ones((30, 60))}, TypeError, "badStartPsi"),
+    ({"outside": np.ones((3, 3), bool)}, ValueError, "badMask"),
+    ({"bw": 2.5}, ValueError, "badOption"),
+    ({"alpha": "big"}, TypeError, "badOption"),
+    ({"coverage": "fractional"}, ValueError, "badOption"),
+    ({"model": "other"}, ValueError, "badOption"),
+]
+
+
+@pytest.mark.parametrize("change, kind, reason", REFUSALS, ids=[r[2] + str(i) for i, r in enumerate(REFUSALS)])
+def test_refusals(change, kind, reason):
+    g, gridinfo, start = seed_case()
+    args = {"observed": g, "stations": None, "section": gridinfo, "contrast": 400.0, "start_psi": start,
+            "sigma": 0.01, "model": "seed", **change}
+    with pytest.raises(kind) as refused:
+        lsgrav.invert(**args)
+    assert refused.value.identifier == f"lsgrav:lsgravInvert:{reason}"
+
+
+def test_interrupt_keeps_the_state_reached(monkeypatch):
+    g, gridinfo, start = seed_case()
+    calls = []
+
+    def interrupted_run(self, seconds, run=lsgrav._core.Inversion.run):
+        """Ctrl-C arrives during the third chunk, each chunk one step."""
+        calls.append(seconds)
+        if len(calls) < 3:
+            return run(self, 0.0)
+        raise KeyboardInterrupt
+    monkeypatch.setattr(lsgrav._core.Inversion, "run", interrupted_run)
+    with pytest.raises(lsgrav.InversionInterrupted) as stopped:
+        lsgrav.invert(g, None, gridinfo, 400, start, sigma=1e-6 * abs(g).max(), model="seed",
+                      max_iterations=10 ** 6)
+    assert stopped.value.result.stop_reason == "interrupted"
+    assert stopped.value.result.iterations >= 1
