@@ -83,8 +83,9 @@ def plot_result(result, section, stations=None, observed=None, sigma=None, truth
             obs = np.asarray(observed).reshape(len(sx), -1)[:, k]
             err = None
             if sigma is not None:
-                err = np.broadcast_to(np.asarray(sigma, dtype=float).reshape(-1, 1) if np.ndim(sigma) == 1
-                                      else np.asarray(sigma, dtype=float), (len(sx), predicted.shape[1]))[:, k]
+                spread = np.asarray(sigma, dtype=float)
+                spread = spread.reshape(-1, 1) if spread.ndim == 1 else spread
+                err = np.broadcast_to(spread, (len(sx), predicted.shape[1]))[:, k]
             data.errorbar(sx, obs, yerr=err, fmt=markers[k], ms=3, color="0.55", mfc="none",
                           elinewidth=0.6, label=f"observed {names[k]}")
         data.plot(sx, predicted[:, k], "-" if k == 0 else "--", color="black", lw=1.2,
@@ -128,7 +129,8 @@ def plot_probability(ensemble_result, file=None, truth=None):
     figure.colorbar(image, ax=axis, label="probability inside")
     axis.set_xlabel("x (m)")
     axis.set_ylabel("depth (m)")
-    axis.set_title(f"{ensemble_result.profile}: {ensemble_result.fitted} of {len(ensemble_result.members)} "
-                   f"members fit; mass {ensemble_result.mass_mean:.3g} +- {ensemble_result.mass_spread:.2g} kg/m"
+    r = ensemble_result
+    axis.set_title(f"{r.profile}: {r.fitted} of {len(r.members)} members fit; "
+                   f"mass {r.mass_mean:.3g} +- {r.mass_spread:.2g} kg/m"
                    + ("; dashed: true body" if truth is not None else ""), fontsize=9)
     return _finish(plt, figure, file)

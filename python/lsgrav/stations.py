@@ -128,7 +128,9 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None):
             good = _NUMBER.match(text) is not None
             value = float(text) if good else math.nan
             if not (good or (missing and is_datum)) or math.isinf(value):
-                what = "a finite number, or empty or NaN for a missing datum" if is_datum else "a finite number"
+                what = "a finite number"
+                if is_datum:
+                    what += ", or empty or NaN for a missing datum"
                 if "," in text:
                     what += " (write decimals with a point: 0.5, not 0,5)"
                 fail("badValue", f'line {numbers[row]}, column {k + 1} ({column["label"]}): '
@@ -297,8 +299,9 @@ def _refuse_duplicates(stations, numbers, fail):
     if same.size:
         s = same[0]
         first, second = sorted((numbers[order[s]], numbers[order[s + 1]]))
+        x, z = ordered[s]
         fail("duplicateStation", f"lines {first} and {second} hold the same station "
-                                 f"(x = {ordered[s, 0]:g} m, z = {ordered[s, 1]:g} m); give each station once")
+                                 f"(x = {x:g} m, z = {z:g} m); give each station once")
 
 
 def _expand_sigma(sigma, shape, fail):

@@ -38,7 +38,8 @@ void checkStep(const FrontStepStatus& step, const char* module)
 {
     if (step.status == 0) return;
     char text[160];
-    std::snprintf(text, sizeof text, "ERROR %d in %s called from %s", step.status, step.failedOperation, module);
+    std::snprintf(text, sizeof text, "ERROR %d in %s called from %s", step.status, step.failedOperation,
+                  module);
     raiseEngineError(module, text);
 }
 
@@ -114,7 +115,8 @@ py::array fieldFromLevel(py::handle Psi, py::handle rhos, py::handle gridinfo, p
         {
             py::gil_scoped_release unlocked;
             const int threads = GravCalcFast2D::threadLimit();
-            status = cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rho, info, kernels, out, threads)
+            status = cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rho, info, kernels, out,
+                                                             threads)
                             : GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rho, info, out, threads);
         }
         if (status > 0) {
@@ -145,11 +147,12 @@ py::array fieldDeltaBand(py::handle prevValues, py::handle changedList, py::hand
         {
             py::gil_scoped_release unlocked;
             const std::vector<int> list(pixels.entries, pixels.entries + pixels.count);
-            status = GravCalcFast2D::updateGravCalc_NBparallel(before, list, grid.gridSz, grid.Psi, rho, info, out,
-                                                               GravCalcFast2D::threadLimit());
+            status = GravCalcFast2D::updateGravCalc_NBparallel(before, list, grid.gridSz, grid.Psi, rho, info,
+                                                               out, GravCalcFast2D::threadLimit());
         }
         if (status > 0) {
-            const std::string text = "ERROR " + std::to_string(status) + " in C++:fieldDeltaBand from fieldDeltaBand";
+            const std::string text =
+                "ERROR " + std::to_string(status) + " in C++:fieldDeltaBand from fieldDeltaBand";
             raiseEngineError(module, text.c_str());
         }
         return py::array(gcalc);

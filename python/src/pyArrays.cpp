@@ -31,7 +31,8 @@ arguments::ArrayView viewOf(const py::array& converted, const py::array& origina
     view.dimensions = static_cast<std::size_t>(original.ndim());
     view.rows = original.ndim() > 0 ? static_cast<std::size_t>(original.shape(0)) : 1;
     view.columns = 1;
-    for (py::ssize_t d = 1; d < original.ndim(); ++d) view.columns *= static_cast<std::size_t>(original.shape(d));
+    for (py::ssize_t d = 1; d < original.ndim(); ++d)
+        view.columns *= static_cast<std::size_t>(original.shape(d));
     view.data = converted.data();
     return view;
 }
@@ -75,7 +76,8 @@ Argument int32Argument(py::handle value)
     if (!isNumber(kind)) return {original, viewOf(original, original, classOfOther(kind))};
     // Floats, bools and complex values keep their class, so an int32 check refuses them.
     const py::array converted = DoubleArray::ensure(realPart(original));
-    return {converted, viewOf(converted, original, kind == 'b' ? ElementClass::logical : ElementClass::double_)};
+    return {converted,
+            viewOf(converted, original, kind == 'b' ? ElementClass::logical : ElementClass::double_)};
 }
 
 DoubleArray zeroMatrix(std::size_t rows, std::size_t columns)
@@ -101,7 +103,8 @@ DoubleArray doubleVector(const std::vector<double>& values)
 
 namespace {
 
-[[noreturn]] void raisePackageError(const char* className, const std::string& text, const std::string& identifier)
+[[noreturn]] void raisePackageError(const char* className, const std::string& text,
+                                    const std::string& identifier)
 {
     const py::object errorClass = py::module_::import("lsgrav.errors").attr(className);
     const py::object error = errorClass(text, identifier);

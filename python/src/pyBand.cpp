@@ -58,7 +58,8 @@ PyBand::PyBand(int width, const int* imgSz, double weight) : NBcont(width)
 {
     gridAllocator = &mallocGrids;
     alpha = weight;
-    allocateGrids(imgSz, "ERROR: Problem allocating Psi in PyBand\n", "ERROR: Problem allocating locNB in PyBand\n");
+    allocateGrids(imgSz, "ERROR: Problem allocating Psi in PyBand\n",
+                  "ERROR: Problem allocating locNB in PyBand\n");
     std::fill_n(locNB, static_cast<std::size_t>(imgSz[0]) * static_cast<std::size_t>(imgSz[1]), -1);
 }
 
@@ -86,7 +87,8 @@ py::dict PyBand::toFields(NBstructForm form)
 
 py::dict bandFields(const NBcont& band, NBstructForm form)
 {
-    const std::size_t cells = static_cast<std::size_t>(band.imgSz[0]) * static_cast<std::size_t>(band.imgSz[1]);
+    const std::size_t cells =
+        static_cast<std::size_t>(band.imgSz[0]) * static_cast<std::size_t>(band.imgSz[1]);
     DoubleArray psi({band.imgSz[0], band.imgSz[1]});
     Int32Array locNB({band.imgSz[0], band.imgSz[1]});
     std::copy_n(band.Psi, cells, psi.mutable_data());

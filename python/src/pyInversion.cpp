@@ -86,16 +86,18 @@ PyInversion::PyInversion(const std::string& model, py::handle observed, py::hand
         std::unique_ptr<inv::ForwardModel> forward;
         if (model == "seed") {
             const Argument gridinfo = doubleArgument(geometry);
-            realMatrix(gridinfo, "badSection", "gridinfo (the section of the seed model) must be a real double matrix");
+            realMatrix(gridinfo, "badSection",
+                       "gridinfo (the section of the seed model) must be a real double matrix");
             if (gridinfo.view.elements() < 8)
-                arguments::refuse(arguments::ErrorKind::value, "badSection", "gridinfo must hold the 8 geometry values of fieldFromLevel");
+                arguments::refuse(arguments::ErrorKind::value, "badSection",
+                                  "gridinfo must hold the 8 geometry values of fieldFromLevel");
             arguments::requireFinite(gridinfo.doubles(), 8, "badSection", "gridinfo must hold finite values");
             forward = std::make_unique<inv::SeedModel>(static_cast<int>(start.view.rows),
-                                                       static_cast<int>(start.view.columns), gridinfo.doubles(),
-                                                       contrast);
+                                                       static_cast<int>(start.view.columns),
+                                                       gridinfo.doubles(), contrast);
         } else {
-            arguments::refuse(arguments::ErrorKind::value, "badOption", "model must be 'physical' or 'seed', not '%s'",
-                              model.c_str());
+            arguments::refuse(arguments::ErrorKind::value, "badOption",
+                              "model must be 'physical' or 'seed', not '%s'", model.c_str());
         }
         dataColumns_ = static_cast<int>(data.view.columns);
         auto printer = [this](const std::string& line) { lines_.push_back(line); };

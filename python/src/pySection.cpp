@@ -99,11 +99,12 @@ DoubleArray sectionGravityUpdate(py::handle previous, py::handle cells, py::hand
 py::tuple cellAttraction(py::handle geometry, int row, int column, double x, double z, py::handle strike)
 {
     return translatingErrors("cellAttraction", [&] {
-        const gravity::SectionModel model = sectionModel(geometry, py::float_(1.0),
-                                                         py::str("binary"), strike);
+        const gravity::SectionModel model =
+            sectionModel(geometry, py::float_(1.0), py::str("binary"), strike);
         if (row < 0 || row >= model.section.rows || column < 0 || column >= model.section.columns)
-            arguments::refuse(arguments::ErrorKind::value, "badCell", "the cell (%d, %d) is not in the %d x %d section",
-                              row, column, model.section.rows, model.section.columns);
+            arguments::refuse(arguments::ErrorKind::value, "badCell",
+                              "the cell (%d, %d) is not in the %d x %d section", row, column,
+                              model.section.rows, model.section.columns);
         if (!std::isfinite(x) || !std::isfinite(z))
             arguments::refuse(arguments::ErrorKind::value, "badStations", "the station must be finite");
         const gravity::Attraction a = gravity::cellAttraction(model.section, model.strike, row, column, x, z);
@@ -113,8 +114,8 @@ py::tuple cellAttraction(py::handle geometry, int row, int column, double x, dou
 
 }  // namespace
 
-gravity::SectionModel sectionModel(py::handle geometry, py::handle contrast,
-                                   py::handle coverage, py::handle strike)
+gravity::SectionModel sectionModel(py::handle geometry, py::handle contrast, py::handle coverage,
+                                   py::handle strike)
 {
     const char* sectionText = "section must give rows and columns (whole numbers >= 1), finite z0 and x0, "
                               "and finite spacings dz > 0 and dx > 0";
@@ -122,22 +123,26 @@ gravity::SectionModel sectionModel(py::handle geometry, py::handle contrast,
     gravity::SectionModel model;
     if (fields.size() != 6) arguments::refuse(arguments::ErrorKind::value, "badSection", "%s", sectionText);
     for (double v : fields)
-        if (!std::isfinite(v)) arguments::refuse(arguments::ErrorKind::value, "badSection", "%s", sectionText);
+        if (!std::isfinite(v))
+            arguments::refuse(arguments::ErrorKind::value, "badSection", "%s", sectionText);
     const double rows = fields[0], columns = fields[1];
     if (rows < 1 || columns < 1 || rows != std::floor(rows) || columns != std::floor(columns) ||
         rows * columns > 2147483647.0 || !(fields[3] > 0) || !(fields[5] > 0))
         arguments::refuse(arguments::ErrorKind::value, "badSection", "%s", sectionText);
-    model.section = {static_cast<int>(rows), static_cast<int>(columns), fields[2], fields[3], fields[4], fields[5]};
+    model.section = {
+        static_cast<int>(rows), static_cast<int>(columns), fields[2], fields[3], fields[4], fields[5]};
     model.contrast = scalarOf(contrast, "badContrast", "contrast must be one real density contrast (kg/m^3)");
     if (!std::isfinite(model.contrast))
         arguments::refuse(arguments::ErrorKind::value, "badContrast", "contrast must be finite (kg/m^3)");
-    model.strike = scalarOf(strike, "badStrike", "strike must be a real number: a length > 0 (m) or inf for 2-D");
+    model.strike =
+        scalarOf(strike, "badStrike", "strike must be a real number: a length > 0 (m) or inf for 2-D");
     if (!(model.strike > 0))
         arguments::refuse(arguments::ErrorKind::value, "badStrike",
                           "strike must be a length > 0 (m) or inf for 2-D (got %g)", model.strike);
     const std::string rule = py::isinstance<py::str>(coverage) ? py::cast<std::string>(coverage) : "";
     if (rule != "binary" && rule != "fractional")
-        arguments::refuse(arguments::ErrorKind::value, "badCoverage", "coverage must be 'binary' or 'fractional'");
+        arguments::refuse(arguments::ErrorKind::value, "badCoverage",
+                          "coverage must be 'binary' or 'fractional'");
     model.coverage = rule == "binary" ? gravity::Coverage::binary : gravity::Coverage::fractional;
     return model;
 }

@@ -16,7 +16,8 @@ start = max (abs (Z - 150) - 80, abs (X - 300) - 200) / 10;
 r = lsgravInvert (g, [], gridinfo, 400, start, 'sigma', 0.01 * max (abs (g(:))), 'model', 'seed', ...
                   'alpha', 0.3, 'maxIterations', 40);
 writeArrays ('.', 'g', g); writeArrays ('.', 'start', start); writeArrays ('.', 'gridinfo', gridinfo);
-writeArrays ('.', 'Psi', r.Psi); writeArrays ('.', 'chi2', r.chi2); writeArrays ('.', 'predicted', r.predicted);
+writeArrays ('.', 'Psi', r.Psi); writeArrays ('.', 'chi2', r.chi2);
+writeArrays ('.', 'predicted', r.predicted);
 writeArrays ('.', 'mass', r.mass); writeArrays ('.', 'dt', r.dt);
 """
 
@@ -58,7 +59,7 @@ REFUSALS = [
 ]
 
 
-@pytest.mark.parametrize("change, kind, reason", REFUSALS, ids=[r[2] + str(i) for i, r in enumerate(REFUSALS)])
+@pytest.mark.parametrize("change, kind, reason", REFUSALS, ids=[f"{r[2]}{i}" for i, r in enumerate(REFUSALS)])
 def test_refusals(change, kind, reason):
     g, gridinfo, start = seed_case()
     args = {"observed": g, "stations": None, "section": gridinfo, "contrast": 400.0, "start_psi": start,

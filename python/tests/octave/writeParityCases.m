@@ -33,7 +33,8 @@ function writeParityCases (folder)
       next = frontStep (s, speed);
       record (sprintf ('%s_step%d', name, k), 'frontStep', s, speed, next);
       gNext = fieldDeltaBand (g, next.changedInd, next.Psi, rhos, gridinfo);
-      record (sprintf ('%s_delta%d', name, k), 'fieldDeltaBand', g, next.changedInd, next.Psi, rhos, gridinfo, gNext);
+      record (sprintf ('%s_delta%d', name, k), 'fieldDeltaBand', g, next.changedInd, next.Psi, rhos, ...
+              gridinfo, gNext);
       s = next;
       s.curvePts = zeroLevelSet (s.Psi);
       g = gNext;
