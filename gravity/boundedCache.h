@@ -37,8 +37,7 @@ public:
     /// beyond the budget. A value larger than the whole budget is not kept.
     void insert(Key key, std::shared_ptr<const Value> value, std::size_t bytes)
     {
-        if (bytes > budget_)
-            return;
+        if (bytes > budget_) return;
         const std::lock_guard<std::mutex> lock(mutex_);
         for (auto entry = entries_.begin(); entry != entries_.end(); ++entry)
             if (entry->key == key) {

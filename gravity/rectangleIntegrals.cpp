@@ -30,12 +30,10 @@ double logRatio(double top, double bottom, double difference)
 // a/2 ln((a^2 + c2^2) / (a^2 + c1^2)); 0 for a = 0, its limit.
 double halfLogRatio(double a, double c1, double c2)
 {
-    if (a == 0.0)
-        return 0.0;
+    if (a == 0.0) return 0.0;
     const double below = a * a + c1 * c1;
     const double u = (c2 - c1) * (c2 + c1) / below;
-    if (below >= DBL_MIN && std::fabs(u) <= 0.5)
-        return 0.5 * a * std::log1p(u);
+    if (below >= DBL_MIN && std::fabs(u) <= 0.5) return 0.5 * a * std::log1p(u);
     // Far from 1, or squares that underflow: the logs of the lengths themselves.
     return a * (std::log(std::hypot(a, c2)) - std::log(std::hypot(a, c1)));
 }
@@ -43,8 +41,7 @@ double halfLogRatio(double a, double c1, double c2)
 // c (atan(a2/c) - atan(a1/c)), the angle the segment [a1, a2] subtends times c; 0 for c = 0.
 double scaledAngle(double c, double a1, double a2)
 {
-    if (c == 0.0)
-        return 0.0;
+    if (c == 0.0) return 0.0;
     return c * std::atan2((a2 - a1) * c, c * c + a1 * a2);
 }
 
@@ -52,11 +49,9 @@ double scaledAngle(double c, double a1, double a2)
 struct RadiusPair {
     double first, second, difference;
     RadiusPair(double a, double c1, double c2, double b)
-        : first(std::sqrt(a * a + c1 * c1 + b * b)),
-          second(std::sqrt(a * a + c2 * c2 + b * b)),
+        : first(std::sqrt(a * a + c1 * c1 + b * b)), second(std::sqrt(a * a + c2 * c2 + b * b)),
           difference((c2 - c1) * (c2 + c1) / (first + second))
-    {
-    }
+    {}
 };
 
 // a + R without cancellation for negative a (R > |a| since b > 0).
@@ -69,8 +64,7 @@ double plusRadius(double a, double R, double cSquaredPlusBSquared)
 double prismCDifference(double a, double c1, double c2, double b)
 {
     const RadiusPair R(a, c1, c2, b);
-    const double logTerm =
-        halfLogRatio(a, c1, c2) - a * logRatio(b + R.second, b + R.first, R.difference);
+    const double logTerm = halfLogRatio(a, c1, c2) - a * logRatio(b + R.second, b + R.first, R.difference);
     const double strikeTerm = b * logRatio(plusRadius(a, R.second, c2 * c2 + b * b),
                                            plusRadius(a, R.first, c1 * c1 + b * b), R.difference);
     return logTerm - strikeTerm;
@@ -79,13 +73,11 @@ double prismCDifference(double a, double c1, double c2, double b)
 // The a-difference at fixed c of c atan(a b/(c R)); 0 for c = 0.
 double prismADifference(double c, double a1, double a2, double b)
 {
-    if (c == 0.0)
-        return 0.0;
+    if (c == 0.0) return 0.0;
     const double s = c * c + b * b;
     const double R1 = std::sqrt(a1 * a1 + s), R2 = std::sqrt(a2 * a2 + s);
     // a2 R1 - a1 R2, which cancels when a1 and a2 have one sign: then s (a2^2 - a1^2)/(a2 R1 + a1 R2).
-    const double cross = a1 * a2 > 0.0 ? s * (a2 - a1) * (a2 + a1) / (a2 * R1 + a1 * R2)
-                                       : a2 * R1 - a1 * R2;
+    const double cross = a1 * a2 > 0.0 ? s * (a2 - a1) * (a2 + a1) / (a2 * R1 + a1 * R2) : a2 * R1 - a1 * R2;
     return c * std::atan2(b * c * cross, c * c * R1 * R2 + b * b * a1 * a2);
 }
 
@@ -108,8 +100,7 @@ double sectionIntegral(double a1, double a2, double c1, double c2, double halfSt
     // Beyond 1e8 times the rectangle's reach the ends change the result by less than
     // (1e-8)^2 of it; the plane form then also keeps b^2 from overflowing.
     const double reach = std::max({std::fabs(a1), std::fabs(a2), std::fabs(c1), std::fabs(c2)});
-    if (!(halfStrike <= 1.0e8 * reach))
-        return planeIntegral(a1, a2, c1, c2);
+    if (!(halfStrike <= 1.0e8 * reach)) return planeIntegral(a1, a2, c1, c2);
     return prismIntegral(a1, a2, c1, c2, halfStrike);
 }
 

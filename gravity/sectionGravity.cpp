@@ -33,12 +33,11 @@ Attraction rectangleAttraction(double x1, double x2, double z1, double z2, doubl
 }
 
 // Sum over the pieces of weight * attraction at each station, times factor, added to g.
-void addPieces(const Section& section, double strike, const std::vector<Piece>& pieces,
-               double factor, const Stations& stations, double* g, int threads)
+void addPieces(const Section& section, double strike, const std::vector<Piece>& pieces, double factor,
+               const Stations& stations, double* g, int threads)
 {
     const std::size_t S = stations.count;
-    if (S == 0 || pieces.empty())
-        return;
+    if (S == 0 || pieces.empty()) return;
     const double halfStrike = 0.5 * strike;
     const std::size_t chunks = (S + stationsPerChunk - 1) / stationsPerChunk;
     const double pairs = static_cast<double>(pieces.size()) * static_cast<double>(S);
@@ -75,23 +74,20 @@ void addPieces(const Section& section, double strike, const std::vector<Piece>& 
 
 double coverageOf(double psi, Coverage coverage)
 {
-    if (coverage == Coverage::binary)
-        return psi <= 0.0 ? 1.0 : 0.0;
+    if (coverage == Coverage::binary) return psi <= 0.0 ? 1.0 : 0.0;
     return std::min(1.0, std::max(0.0, 0.5 - psi));
 }
 
-Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow,
-                               int lastRow, double x, double z)
+Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow, int lastRow,
+                               double x, double z)
 {
     const double centre = (section.x0 + column * section.dx) - x;
     const double z1 = (section.z0 + firstRow * section.dz - z) - 0.5 * section.dz;
     const double z2 = (section.z0 + lastRow * section.dz - z) + 0.5 * section.dz;
-    return rectangleAttraction(centre - 0.5 * section.dx, centre + 0.5 * section.dx, z1, z2,
-                               0.5 * strike);
+    return rectangleAttraction(centre - 0.5 * section.dx, centre + 0.5 * section.dx, z1, z2, 0.5 * strike);
 }
 
-Attraction cellAttraction(const Section& section, double strike, int row, int column, double x,
-                          double z)
+Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z)
 {
     return columnRunAttraction(section, strike, column, row, row, x, z);
 }
@@ -114,8 +110,7 @@ std::vector<Piece> coveragePieces(const Section& section, const double* Psi, Cov
                 ++r;
             } else {
                 const int first = r;
-                while (r < section.rows && coverageOf(column[r], coverage) == 1.0)
-                    ++r;
+                while (r < section.rows && coverageOf(column[r], coverage) == 1.0) ++r;
                 pieces.push_back({c, first, r - 1, 1.0});
             }
         }
@@ -132,8 +127,7 @@ std::vector<Piece> changePieces(const Section& section, Coverage coverage, const
     std::vector<Piece> pieces;
     for (const int k : sorted) {
         const double w = coverageOf(newPsi[k], coverage) - coverageOf(oldPsi[k], coverage);
-        if (w == 0.0)
-            continue;
+        if (w == 0.0) continue;
         const int r = k % section.rows, c = k / section.rows;
         // The cell below the last piece's run in its column with the same weight: extend.
         if (!pieces.empty()) {
@@ -148,16 +142,16 @@ std::vector<Piece> changePieces(const Section& section, Coverage coverage, const
     return pieces;
 }
 
-void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces,
-                     const Stations& stations, double* g, int threads)
+void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces, const Stations& stations,
+                     double* g, int threads)
 {
     addPieces(model.section, model.strike, pieces, model.contrast, stations, g, threads);
 }
 
 }  // namespace detail
 
-void sectionGravity(const SectionModel& model, const double* Psi, const Stations& stations,
-                    double* g, const ComputeOptions& options)
+void sectionGravity(const SectionModel& model, const double* Psi, const Stations& stations, double* g,
+                    const ComputeOptions& options)
 {
     std::fill(g, g + 2 * stations.count, 0.0);
     if (options.summation == Summation::lattice) {
@@ -176,12 +170,12 @@ void sectionGravity(const SectionModel& model, const double* Psi, const Stations
 }
 
 void sectionGravityUpdate(const SectionModel& model, const int* cells, std::size_t count,
-                          const double* oldPsi, const double* newPsi, const Stations& stations,
-                          double* g, int threads)
+                          const double* oldPsi, const double* newPsi, const Stations& stations, double* g,
+                          int threads)
 {
-    detail::addPieceGravity(
-        model, detail::changePieces(model.section, model.coverage, cells, count, oldPsi, newPsi),
-        stations, g, threads);
+    detail::addPieceGravity(model,
+                            detail::changePieces(model.section, model.coverage, cells, count, oldPsi, newPsi),
+                            stations, g, threads);
 }
 
 }  // namespace lsgrav::gravity

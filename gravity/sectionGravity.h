@@ -43,7 +43,7 @@ double coverageOf(double psi, Coverage coverage);
 /// What the calls on one body share.
 struct SectionModel {
     Section section;
-    double contrast = 0.0;  ///< density contrast, kg/m^3
+    double contrast = 0.0;                                    ///< density contrast, kg/m^3
     double strike = std::numeric_limits<double>::infinity();  ///< length L > 0 (m); infinite: 2-D
     Coverage coverage = Coverage::binary;
 };
@@ -57,18 +57,17 @@ struct Attraction {
 /// The attraction of the whole cell (row, column) of unit contrast (1 kg/m^3) at the station
 /// (x, z), for the strike length strike (infinite: 2-D). This is the cell's term in
 /// every sum below, and the change of the result per unit change of the cell's coverage.
-Attraction cellAttraction(const Section& section, double strike, int row, int column, double x,
-                          double z);
+Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z);
 
 /// The same for the rows firstRow ... lastRow of one column taken as one rectangle.
-Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow,
-                               int lastRow, double x, double z);
+Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow, int lastRow,
+                               double x, double z);
 
 /// How the full model is summed; both give the same values to rounding (1e-12 of the largest).
 enum class Summation {
-    automatic,    ///< the cheaper of the two that apply
-    columnRuns,   ///< any stations: each column's runs of full cells as one rectangle each
-    lattice,      ///< stations at one height on x0 + j*dx, j whole: rows correlated by FFT
+    automatic,   ///< the cheaper of the two that apply
+    columnRuns,  ///< any stations: each column's runs of full cells as one rectangle each
+    lattice,     ///< stations at one height on x0 + j*dx, j whole: rows correlated by FFT
 };
 
 struct ComputeOptions {
@@ -82,8 +81,8 @@ struct ComputeOptions {
 /// column-major grid of finite values. Throws std::bad_alloc when memory runs out, and
 /// std::invalid_argument when options.summation is lattice and the stations are not on
 /// the lattice.
-void sectionGravity(const SectionModel& model, const double* Psi, const Stations& stations,
-                    double* g, const ComputeOptions& options = {});
+void sectionGravity(const SectionModel& model, const double* Psi, const Stations& stations, double* g,
+                    const ComputeOptions& options = {});
 
 /// Adds to g (2 * stations.count doubles, as from sectionGravity) the change from the cells
 /// listed in cells[0 .. count-1] (pixel indices, each in [0, rows*columns); a cell listed
@@ -91,8 +90,8 @@ void sectionGravity(const SectionModel& model, const double* Psi, const Stations
 /// oldPsi and newPsi are whole rows x columns grids; only the listed cells are read, so
 /// list every cell whose coverage changed. Throws std::bad_alloc.
 void sectionGravityUpdate(const SectionModel& model, const int* cells, std::size_t count,
-                          const double* oldPsi, const double* newPsi, const Stations& stations,
-                          double* g, int threads = 1);
+                          const double* oldPsi, const double* newPsi, const Stations& stations, double* g,
+                          int threads = 1);
 
 /// True when every station has the same z and an x on x0 + j*dx for a whole j (to rounding).
 bool stationsOnLattice(const Section& section, const Stations& stations);

@@ -26,8 +26,8 @@ std::vector<Piece> changePieces(const Section& section, Coverage coverage, const
                                 std::size_t count, const double* oldPsi, const double* newPsi);
 
 /// Adds contrast * sum of the pieces' attractions to g at each station.
-void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces,
-                     const Stations& stations, double* g, int threads);
+void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces, const Stations& stations,
+                     double* g, int threads);
 
 /// Whether the transform is expected to be faster than summing pieceCount pieces at each
 /// station; the stations must be on the lattice.
@@ -35,8 +35,8 @@ bool latticeCheaper(const SectionModel& model, std::size_t pieceCount, const Sta
                     const ComputeOptions& options);
 
 /// The full model by row correlation; the stations must be on the lattice. g holds zeros.
-void latticeGravity(const SectionModel& model, const double* Psi, const Stations& stations,
-                    double* g, const ComputeOptions& options);
+void latticeGravity(const SectionModel& model, const double* Psi, const Stations& stations, double* g,
+                    const ComputeOptions& options);
 
 }  // namespace lsgrav::gravity::detail
 

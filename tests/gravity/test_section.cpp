@@ -83,16 +83,14 @@ std::vector<double> model(const SectionModel& m, const std::vector<double>& Psi,
 double largest(const std::vector<double>& g)
 {
     double m = 0.0;
-    for (const double v : g)
-        m = std::max(m, std::fabs(v));
+    for (const double v : g) m = std::max(m, std::fabs(v));
     return m;
 }
 
 double largestDifference(const std::vector<double>& a, const std::vector<double>& b)
 {
     double m = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        m = std::max(m, std::fabs(a[i] - b[i]));
+    for (std::size_t i = 0; i < a.size(); ++i) m = std::max(m, std::fabs(a[i] - b[i]));
     return m;
 }
 
@@ -181,14 +179,11 @@ double diskCornerArea(double a, double b, double R)
         return 0.5 * (u * s + R * R * std::asin(u / R)) + 0.25 * M_PI * R * R;
     };
     const double u = std::clamp(a, -R, R);
-    if (b >= R)
-        return 2.0 * below(u);
-    if (b <= -R)
-        return 0.0;
+    if (b >= R) return 2.0 * below(u);
+    if (b <= -R) return 0.0;
     const double w = std::sqrt(R * R - b * b);  // where the chord's end crosses v = b
     double area = u > -w ? b * (std::min(u, w) + w) + below(std::min(u, w)) - below(-w) : 0.0;
-    if (b > 0.0)
-        area += 2.0 * below(std::min(u, -w)) + (u > w ? 2.0 * (below(u) - below(w)) : 0.0);
+    if (b > 0.0) area += 2.0 * below(std::min(u, -w)) + (u > w ? 2.0 * (below(u) - below(w)) : 0.0);
     return area;
 }
 
@@ -286,8 +281,7 @@ TEST(SectionSymmetry, MirroredBodyMirrorsGzAndNegatesGx)
                 Psi[r + static_cast<std::size_t>(c) * s.rows];
     const StationList stations{{-300.0, -17.0, 0.0, 42.5, 90.0}, {0.0, 33.0, -5.0, 100.0, 60.0}};
     StationList flipped = stations;
-    for (double& x : flipped.x)
-        x = -x;
+    for (double& x : flipped.x) x = -x;
     for (const double strike : {infinity, 120.0})
         for (const Coverage coverage : {Coverage::binary, Coverage::fractional}) {
             const SectionModel m{s, 400.0, strike, coverage};

@@ -1,0 +1,182 @@
+// bench_sectionGravity.cpp - the section model's paths side by side: the lattice FFT against
+// fieldFromLevel's FFT, the column-run sums for irregular stations, the incremental update
+// against a full recompute, and the speed-up against threads. The plain Octave sum of the
+// same closed form is timed by sectionGravityOctave.m.
+#include "GravCalcFast.h"
+#include "benchTiming.h"
+#include "sectionGravity.h"
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace lsgrav::gravity;
+
+// The benchmarks' ellipse over half a 1024^2 grid of 10 m cells, 2500 kg/m^3.
+struct Body {
+    int n;
+    std::vector<double> Psi;
+    SectionModel model;
+    explicit Body(int size) : n(size), Psi(bench::ellipseBody(size, size))
+    {
+        model.section = {size, size, 5.0, 10.0, 5.0, 10.0};
+        model.contrast = 2500.0;
+    }
+};
+
+struct StationSet {
+    std::vector<double> x, z;
+    Stations view() const { return {x.data(), z.data(), x.size()}; }
+};
+
+// One station above each column, 10 m above the top cell.
+StationSet latticeStations(const Body& b)
+{
+    StationSet s;
+    for (int c = 0; c < b.n; ++c) {
+        s.x.push_back(b.model.section.x0 + c * b.model.section.dx);
+        s.z.push_back(-5.0);
+    }
+    return s;
+}
+
+// Irregular stations: random positions over and beyond the profile, at random heights.
+StationSet irregularStations(const Body& b, int count)
+{
+    std::mt19937 random(5);
+    const double width = b.n * b.model.section.dx;
+    std::uniform_real_distribution<double> x(-0.2 * width, 1.2 * width), z(-300.0, 0.0);
+    StationSet s;
+    for (int k = 0; k < count; ++k) {
+        s.x.push_back(x(random));
+        s.z.push_back(z(random));
+    }
+    return s;
+}
+
+double timeModel(const Body& b, const StationSet& s, Summation summation, int threads, bool keep = true)
+{
+    std::vector<double> g(2 * s.x.size());
+    ComputeOptions options;
+    options.summation = summation;
+    options.threads = threads;
+    options.keepSpectra = keep;
+    auto call = [&] { sectionGravity(b.model, b.Psi.data(), s.view(), g.data(), options); };
+    const double once = bench::bestSeconds(1, call);
+    return std::min(once, bench::bestSeconds(bench::repeatsFor(once), call));
+}
+
+double timeFieldFromLevel(const Body& b, int threads)
+{
+    const int gridSz[3] = {b.n, b.n, b.n};
+    const std::vector<double> gridinfo = bench::unitGridinfo(b.n, b.n);
+    const double rhos[2] = {0.0, 2500.0};
+    std::vector<double> gcalc(2 * b.n);
+    auto call = [&] {
+        std::fill(gcalc.begin(), gcalc.end(), 0.0);
+        GravCalcFast2D::GravCalc_LSfft(gridSz, b.Psi.data(), rhos, gridinfo.data(), gcalc.data(), threads);
+    };
+    const double once = bench::bestSeconds(1, call);
+    return std::min(once, bench::bestSeconds(bench::repeatsFor(once), call));
+}
+
+void latticeAgainstSeed(const Body& b)
+{
+    const StationSet s = latticeStations(b);
+    releaseSectionSpectra();
+    std::vector<double> g(2 * s.x.size());
+    ComputeOptions options;
+    options.summation = Summation::lattice;
+    const double first = bench::bestSeconds(1, [&] {
+        releaseSectionSpectra();
+        sectionGravity(b.model, b.Psi.data(), s.view(), g.data(), options);
+    });
+    const double kept = timeModel(b, s, Summation::lattice, 1);
+    const double unkept = timeModel(b, s, Summation::lattice, 1, false);
+    const double seed = timeFieldFromLevel(b, 1);
+    const double runs = timeModel(b, s, Summation::columnRuns, 1);
+    std::printf("\nLattice stations, %d^2 cells, S = %d, 1 thread\n", b.n, b.n);
+    std::printf("| path | time [ms] | / fieldFromLevel FFT |\n|---|---:|---:|\n");
+    std::printf("| fieldFromLevel FFT (seed model) | %.1f | 1.00 |\n", 1e3 * seed);
+    std::printf("| sectionGravity lattice, spectra kept | %.1f | %.2f |\n", 1e3 * kept, kept / seed);
+    std::printf("| sectionGravity lattice, first call (spectra made and kept) | %.1f | %.2f |\n", 1e3 * first,
+                first / seed);
+    std::printf("| sectionGravity lattice, nothing kept | %.1f | %.2f |\n", 1e3 * unkept, unkept / seed);
+    std::printf("| sectionGravity column runs | %.1f | %.2f |\n", 1e3 * runs, runs / seed);
+}
+
+void irregular(const Body& b, int cores)
+{
+    const StationSet s = irregularStations(b, 500);
+    const double single = timeModel(b, s, Summation::columnRuns, 1);
+    const double all = timeModel(b, s, Summation::columnRuns, cores);
+    std::printf("\nIrregular stations, %d^2 cells, S = 500, column runs\n", b.n);
+    std::printf("| threads | time [ms] | speed-up |\n|---:|---:|---:|\n");
+    std::printf("| 1 | %.1f | 1.0x |\n| %d | %.1f | %.1fx |\n", 1e3 * single, cores, 1e3 * all, single / all);
+}
+
+void incremental(const Body& b)
+{
+    const StationSet s = irregularStations(b, 500);
+    std::printf("\nIncremental update, %d^2 cells, S = 500 irregular stations, 1 thread\n", b.n);
+    std::printf("| changed cells | time [ms] | per cell and station [ns] | / full recompute (1 thread) |\n");
+    std::printf("|---:|---:|---:|---:|\n");
+    const double full = timeModel(b, s, Summation::columnRuns, 1);
+    // Cells along the body's boundary, as a front step changes them: flipped in a copy of Psi.
+    std::vector<int> boundary;
+    const int M = b.n;
+    for (int c = 0; c < b.n; ++c)
+        for (int r = 1; r < M; ++r)
+            if ((b.Psi[r - 1 + c * M] <= 0.0) != (b.Psi[r + c * M] <= 0.0)) boundary.push_back(r + c * M);
+    std::vector<double> newPsi = b.Psi;
+    for (const int k : boundary) newPsi[k] = -newPsi[k];
+    double perPair = 0.0;
+    for (const std::size_t count : {100, 1000, 2000}) {
+        const std::size_t cells = std::min(count, boundary.size());
+        std::vector<double> g(2 * s.x.size(), 0.0);
+        const double seconds = bench::bestSeconds(5, [&] {
+            sectionGravityUpdate(b.model, boundary.data(), cells, b.Psi.data(), newPsi.data(), s.view(),
+                                 g.data(), 1);
+        });
+        perPair = seconds / (double(cells) * s.x.size());
+        std::printf("| %zu | %.2f | %.0f | %.3f |\n", cells, 1e3 * seconds, 1e9 * perPair, seconds / full);
+    }
+    std::printf("A full recompute (%.1f ms) is cheaper beyond about %.0f changed cells.\n", 1e3 * full,
+                full / (perPair * s.x.size()));
+}
+
+void threadScaling(const Body& b, int cores)
+{
+    const StationSet lattice = latticeStations(b), scattered = irregularStations(b, 500);
+    std::printf("\nSpeed-up against threads, %d^2 cells (time at 1 thread / time)\n", b.n);
+    std::printf("| threads | lattice, S = %d | column runs, S = 500 | fieldFromLevel FFT |\n", b.n);
+    std::printf("|---:|---:|---:|---:|\n");
+    const double lattice1 = timeModel(b, lattice, Summation::lattice, 1);
+    const double runs1 = timeModel(b, scattered, Summation::columnRuns, 1);
+    const double seed1 = timeFieldFromLevel(b, 1);
+    std::vector<int> counts;
+    for (const int threads : {1, 2, 4, 8, cores})
+        if (threads <= cores && (counts.empty() || threads > counts.back())) counts.push_back(threads);
+    for (const int threads : counts)
+        std::printf("| %d | %.1fx | %.1fx | %.1fx |\n", threads,
+                    lattice1 / timeModel(b, lattice, Summation::lattice, threads),
+                    runs1 / timeModel(b, scattered, Summation::columnRuns, threads),
+                    seed1 / timeFieldFromLevel(b, threads));
+}
+
+}  // namespace
+
+int main()
+{
+    const int cores = GravCalcFast2D::threadLimit();
+    std::printf("Section gravity (best of repeated runs; cores: %d)\n", cores);
+    const Body b(1024);
+    latticeAgainstSeed(b);
+    irregular(b, cores);
+    incremental(b);
+    threadScaling(b, cores);
+    return 0;
+}
