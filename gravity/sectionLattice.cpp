@@ -41,8 +41,7 @@ constexpr double transformWorkPerThread = 5.0e5;
 bool latticeIndexOf(const Section& section, double x, long long& j)
 {
     const double t = (x - section.x0) / section.dx;
-    if (!(std::fabs(t) <= largestLatticeIndex))
-        return false;
+    if (!(std::fabs(t) <= largestLatticeIndex)) return false;
     j = std::llround(t);
     const double onLattice = section.x0 + static_cast<double>(j) * section.dx;
     const double scale = std::max({std::fabs(x), std::fabs(section.x0), std::fabs(onLattice), section.dx});
@@ -59,11 +58,8 @@ struct LatticeGeometry {
     std::size_t stride;          // doubles per spectrum, padded to keep FFTW's alignment
 
     LatticeGeometry(const SectionModel& model, const Stations& stations)
-        : rows(model.section.rows),
-          columns(model.section.columns),
-          dz(model.section.dz),
-          dx(model.section.dx),
-          firstRowOffset(model.section.z0 - stations.z[0]),
+        : rows(model.section.rows), columns(model.section.columns), dz(model.section.dz),
+          dx(model.section.dx), firstRowOffset(model.section.z0 - stations.z[0]),
           halfStrike(0.5 * model.strike)
     {
         long long low = 0, high = 0;
@@ -81,8 +77,8 @@ struct LatticeGeometry {
 
     std::vector<double> key() const
     {
-        return {double(rows), double(columns), dz, dx, firstRowOffset, halfStrike, double(firstIndex),
-                double(span)};
+        return {double(rows), double(columns),    dz,          dx, firstRowOffset,
+                halfStrike,   double(firstIndex), double(span)};
     }
     std::size_t spectraBytes() const { return sizeof(double) * 2 * stride * static_cast<std::size_t>(rows); }
 };
@@ -91,8 +87,7 @@ struct LatticeGeometry {
 struct KernelSpectra {
     explicit KernelSpectra(const LatticeGeometry& geometry)
         : stride(geometry.stride), data(2 * geometry.stride * static_cast<std::size_t>(geometry.rows))
-    {
-    }
+    {}
     double* gz(int r) const { return data.data() + 2 * stride * r; }
     double* gx(int r) const { return data.data() + (2 * static_cast<std::size_t>(r) + 1) * stride; }
     std::size_t stride;
@@ -105,19 +100,20 @@ BoundedCache<KernelSpectra>& spectraCache()
     return cache;
 }
 
-// One worker's buffers; the mask beyond the columns stays 0.
+// Rows whose coverage is read together: a block reads whole cache lines of each Psi column.
+constexpr int rowsPerBlock = 8;
+
+// One worker's buffers: the coverage of a block of rows, each row padded like a spectrum to
+// keep FFTW's alignment; beyond the columns the rows stay 0.
 struct Workspace {
     explicit Workspace(const LatticeGeometry& geometry)
-        : gzRow(geometry.length),
-          gxRow(geometry.length),
-          mask(geometry.length),
-          maskSpectrum(geometry.stride),
-          gzSpectrum(geometry.stride),
-          gxSpectrum(geometry.stride)
+        : gzRow(geometry.length), gxRow(geometry.length), masks(rowsPerBlock * geometry.stride),
+          maskSpectrum(geometry.stride), gzSpectrum(geometry.stride), gxSpectrum(geometry.stride)
     {
-        mask.clear();
+        masks.clear();
     }
-    Buffer<double> gzRow, gxRow, mask, maskSpectrum, gzSpectrum, gxSpectrum;
+    double* mask(int b) const { return masks.data() + b * gzSpectrum.size(); }
+    Buffer<double> gzRow, gxRow, masks, maskSpectrum, gzSpectrum, gxSpectrum;
 };
 
 // The plans of the transform length, shared with every other call.
@@ -161,18 +157,16 @@ std::shared_ptr<const KernelSpectra> keptSpectra(const LatticeGeometry& geometry
                                                  std::vector<Workspace>& workspaces, bool keep)
 {
     BoundedCache<KernelSpectra>& cache = spectraCache();
-    if (!keep || !cache.fits(geometry.spectraBytes()))
-        return nullptr;
+    if (!keep || !cache.fits(geometry.spectraBytes())) return nullptr;
     const std::vector<double> key = geometry.key();
-    if (std::shared_ptr<const KernelSpectra> found = cache.find(key))
-        return found;
+    if (std::shared_ptr<const KernelSpectra> found = cache.find(key)) return found;
     auto spectra = std::make_shared<KernelSpectra>(geometry);
     lsgrav::detail::parallelFor(static_cast<std::size_t>(geometry.rows), static_cast<int>(workspaces.size()),
-                        [&](int slot, std::size_t r) noexcept {
-                            const int row = static_cast<int>(r);
-                            kernelRowSpectra(geometry, plans, row, workspaces[slot], spectra->gz(row),
-                                             spectra->gx(row));
-                        });
+                                [&](int slot, std::size_t r) noexcept {
+                                    const int row = static_cast<int>(r);
+                                    kernelRowSpectra(geometry, plans, row, workspaces[slot], spectra->gz(row),
+                                                     spectra->gx(row));
+                                });
     cache.insert(key, spectra, geometry.spectraBytes());
     return spectra;
 }
@@ -183,8 +177,7 @@ std::vector<Workspace> makeWorkspaces(const LatticeGeometry& geometry, int wante
     workspaces.reserve(wanted);
     workspaces.emplace_back(geometry);
     try {
-        while (static_cast<int>(workspaces.size()) < wanted)
-            workspaces.emplace_back(geometry);
+        while (static_cast<int>(workspaces.size()) < wanted) workspaces.emplace_back(geometry);
     } catch (const std::bad_alloc&) {  // fewer workers
     }
     return workspaces;
@@ -194,12 +187,10 @@ std::vector<Workspace> makeWorkspaces(const LatticeGeometry& geometry, int wante
 
 bool stationsOnLattice(const Section& section, const Stations& stations)
 {
-    if (stations.count == 0)
-        return false;
+    if (stations.count == 0) return false;
     long long j = 0;
     for (std::size_t s = 0; s < stations.count; ++s)
-        if (stations.z[s] != stations.z[0] || !latticeIndexOf(section, stations.x[s], j))
-            return false;
+        if (stations.z[s] != stations.z[0] || !latticeIndexOf(section, stations.x[s], j)) return false;
     return true;
 }
 
@@ -214,8 +205,7 @@ bool latticeCheaper(const SectionModel& model, std::size_t pieceCount, const Sta
                     const ComputeOptions& options)
 {
     const LatticeGeometry geometry(model, stations);
-    if (geometry.length > longestTransform)
-        return false;
+    if (geometry.length > longestTransform) return false;
     const double rows = geometry.rows;
     // With spectra kept, their making is paid once for the many calls of a loop.
     const bool kept = options.keepSpectra && spectraCache().fits(geometry.spectraBytes());
@@ -232,8 +222,8 @@ void latticeGravity(const SectionModel& model, const double* Psi, const Stations
     const LatticeGeometry geometry(model, stations);
     const int M = geometry.rows, N = geometry.columns;
     const std::size_t groups = std::min<std::size_t>(rowGroupCount, static_cast<std::size_t>(M));
-    std::vector<Workspace> workspaces = makeWorkspaces(
-        geometry, workersFor(M * transformWork(geometry), groups, options.threads));
+    std::vector<Workspace> workspaces =
+        makeWorkspaces(geometry, workersFor(M * transformWork(geometry), groups, options.threads));
     const std::shared_ptr<const Plans> sharedPlans = Plans::of(geometry.length);
     const Plans& plans = *sharedPlans;
     const std::shared_ptr<const KernelSpectra> spectra =
@@ -250,31 +240,38 @@ void latticeGravity(const SectionModel& model, const double* Psi, const Stations
         double* gxSum = gzSum + stride;
         const int firstRow = static_cast<int>(group * M / groups);
         const int endRow = static_cast<int>((group + 1) * M / groups);
-        for (int r = firstRow; r < endRow; ++r) {
-            bool empty = true;
+        for (int blockRow = firstRow; blockRow < endRow; blockRow += rowsPerBlock) {
+            const int blockRows = std::min(rowsPerBlock, endRow - blockRow);
+            bool empty[rowsPerBlock];
+            std::fill(empty, empty + rowsPerBlock, true);
             for (int c = 0; c < N; ++c) {
-                w.mask[c] = coverageOf(Psi[r + static_cast<std::size_t>(c) * M], model.coverage);
-                empty = empty && w.mask[c] == 0.0;
+                const double* column = Psi + static_cast<std::size_t>(c) * M + blockRow;
+                for (int b = 0; b < blockRows; ++b) {
+                    const double f = coverageOf(column[b], model.coverage);
+                    w.mask(b)[c] = f;
+                    empty[b] = empty[b] && f == 0.0;
+                }
             }
-            if (empty)
-                continue;
-            plans.forward(w.mask.data(), w.maskSpectrum.data());
-            const double* gzKernel = w.gzSpectrum.data();
-            const double* gxKernel = w.gxSpectrum.data();
-            if (spectra) {
-                gzKernel = spectra->gz(r);
-                gxKernel = spectra->gx(r);
-            } else {
-                kernelRowSpectra(geometry, plans, r, w, w.gzSpectrum.data(), w.gxSpectrum.data());
+            for (int b = 0; b < blockRows; ++b) {
+                if (empty[b]) continue;
+                const int r = blockRow + b;
+                plans.forward(w.mask(b), w.maskSpectrum.data());
+                const double* gzKernel = w.gzSpectrum.data();
+                const double* gxKernel = w.gxSpectrum.data();
+                if (spectra) {
+                    gzKernel = spectra->gz(r);
+                    gxKernel = spectra->gx(r);
+                } else {
+                    kernelRowSpectra(geometry, plans, r, w, w.gzSpectrum.data(), w.gxSpectrum.data());
+                }
+                const std::size_t used = fftw::spectrumSize(geometry.length);
+                fftw::addProduct(w.maskSpectrum.data(), gzKernel, gzSum, used);
+                fftw::addProduct(w.maskSpectrum.data(), gxKernel, gxSum, used);
             }
-            const std::size_t used = fftw::spectrumSize(geometry.length);
-            fftw::addProduct(w.maskSpectrum.data(), gzKernel, gzSum, used);
-            fftw::addProduct(w.maskSpectrum.data(), gxKernel, gxSum, used);
         }
     });
     for (std::size_t group = 1; group < groups; ++group)
-        for (std::size_t i = 0; i < 2 * stride; ++i)
-            sums[i] += sums[2 * stride * group + i];
+        for (std::size_t i = 0; i < 2 * stride; ++i) sums[i] += sums[2 * stride * group + i];
 
     // The inverse transform is unnormalised; c2r overwrites its input, no longer needed.
     Workspace& w = workspaces[0];
