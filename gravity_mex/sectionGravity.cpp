@@ -30,9 +30,8 @@ void computeGravity(mxArray* plhs[], int nrhs, const mxArray* prhs[])
 
 void sectionGravityEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    if (nrhs < 4) {
-        mexPrintf("Syntax: g = sectionGravity(Psi, section, stations, contrast, 'name', value, ...);\n");
+    if (tooFewInputs(nrhs, 4,
+                     "Syntax: g = sectionGravity(Psi, section, stations, contrast, 'name', value, ...);\n"))
         return;
-    }
     runModule(names, [&] { computeGravity(plhs, nrhs, prhs); });
 }

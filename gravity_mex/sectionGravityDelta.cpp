@@ -35,11 +35,10 @@ void updateGravity(mxArray* plhs[], int nrhs, const mxArray* prhs[])
 
 void sectionGravityDeltaEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    if (nrhs < 7) {
-        mexPrintf(
+    if (tooFewInputs(
+            nrhs, 7,
             "Syntax: g = sectionGravityDelta(prevG, cells, oldPsi, newPsi, section, stations, contrast, "
-            "'name', value, ...);\n");
+            "'name', value, ...);\n"))
         return;
-    }
     runModule(names, [&] { updateGravity(plhs, nrhs, prhs); });
 }

@@ -2,8 +2,8 @@
 // are the host-neutral ones of sectionArguments.
 #include "sectionHostArguments.h"
 
-#include "GravCalcFast.h"
 #include "hostArrayView.h"
+#include "threadPool.h"
 
 #include <string>
 
@@ -60,5 +60,5 @@ arguments::SectionOptions hostSectionOptions(int count, const mxArray* const* pa
 int sectionThreads()
 {
     mexAtExit(lsgrav::gravity::releaseSectionSpectra);
-    return GravCalcFast2D::threadLimit();
+    return lsgrav::gravity::threadLimit();
 }

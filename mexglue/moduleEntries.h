@@ -10,6 +10,8 @@ void bandRefreshEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]
 void bandInitEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void fieldFromLevelEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void fieldDeltaBandEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void sectionGravityEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void sectionGravityDeltaEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void lsgravInvertSessionEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 #endif

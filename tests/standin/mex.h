@@ -53,6 +53,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 int mexPrintf(const char* fmt, ...);
 void mexErrMsgTxt(const char* text);
 void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...);
+/* Registers a function for the module's unload; the stand-in never unloads and ignores it. */
+int mexAtExit(void (*function)(void));
 
 /* Host allocator. */
 void* mxMalloc(size_t n);
@@ -66,6 +68,8 @@ mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classId, mxComplexi
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray* mxCreateLogicalScalar(mxLogical value);
 mxArray* mxCreateString(const char* text);
+/* The text of a character array as a NUL-terminated mxMalloc copy; null for any other class. */
+char* mxArrayToString(const mxArray* array);
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int fieldCount, const char** fieldNames);

@@ -224,6 +224,8 @@ int mexPrintf(const char* fmt, ...)
 
 void mexErrMsgTxt(const char* text) { throw standin::HostError("", text); }
 
+int mexAtExit(void (*)(void)) { return 0; }
+
 void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...)
 {
     va_list args;
@@ -295,6 +297,17 @@ mxArray* mxCreateString(const char* text)
     mxArray* array = newArray(mxCHAR_CLASS, length ? 1 : 0, static_cast<mwSize>(length), mxREAL, length);
     std::memcpy(array->real, text, length);
     return array;
+}
+
+char* mxArrayToString(const mxArray* array)
+{
+    if (array == nullptr || array->classId != mxCHAR_CLASS) return nullptr;
+    const std::size_t length = array->m * array->n;
+    char* text = static_cast<char*>(mxMalloc(length + 1));
+    if (text == nullptr) return nullptr;
+    if (length) std::memcpy(text, array->real, length);
+    text[length] = '\0';
+    return text;
 }
 
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag)

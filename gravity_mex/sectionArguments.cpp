@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -97,7 +98,7 @@ const double* checkGrid(const ArrayView& grid, const lsgrav::gravity::Section& s
         grid.columns != static_cast<std::size_t>(section.columns))
         refuse(ErrorKind::value, reason, "%s must be %d x %d like the section (got %zu x %zu%s).", name,
                section.rows, section.columns, grid.rows, grid.columns, grid.isMatrix() ? "" : " x ...");
-    if (!allFinite(grid.doubles(), grid.elements(), HUGE_VAL))
+    if (!allFinite(grid.doubles(), grid.elements(), DBL_MAX))
         refuse(ErrorKind::value, reason, "%s must be finite (no NaN or Inf).", name);
     return grid.doubles();
 }
@@ -176,7 +177,7 @@ const double* checkPreviousGravity(const ArrayView& prevG, std::size_t stationCo
     if (!prevG.isMatrix() || prevG.rows != stationCount || prevG.columns != 2)
         refuse(ErrorKind::value, "badPrevG", "prevG must be %zu x 2, one row per station (got %zu x %zu).",
                stationCount, prevG.rows, prevG.columns);
-    if (!allFinite(prevG.doubles(), prevG.elements(), HUGE_VAL))
+    if (!allFinite(prevG.doubles(), prevG.elements(), DBL_MAX))
         refuse(ErrorKind::value, "badPrevG", "prevG must be finite (no NaN or Inf).");
     return prevG.doubles();
 }
