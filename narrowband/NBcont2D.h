@@ -7,8 +7,13 @@
 #ifndef LSGRAV_NBCONT2D_H
 #define LSGRAV_NBCONT2D_H
 
+#include <array>
 #include <cstddef>
 #include <vector>
+
+/// Six first differences per band position: central, forward and backward along the columns,
+/// then the same along the rows.
+using DerivativeSet = std::array<std::vector<double>, 6>;
 
 /// Where a container's grids come from and go back to: the container's own allocation by
 /// default, or a host's allocator, so that a host array can take a grid over without a copy.
@@ -101,11 +106,11 @@ public:
     /// Advances Psi over the band so that the largest change is 2*dt; records state changes.
     /// Throws, with Psi unchanged, when a combined speed overflows to a non-finite value.
     int updatePsi();
-    /// Six vectors of band length (new[]); the caller releases them with delete[].
-    std::vector<double>* helperCalcFirstDerivs() const;
-    int helperApplyNGrPsi(const std::vector<double>* derivs);
-    /// Curvature term per band position (new); the caller releases it.
-    std::vector<double>* helperCalcKappaNGrPsi(const std::vector<double>* derivs) const;
+    /// The derivative set of the band, from Psi.
+    DerivativeSet helperCalcFirstDerivs() const;
+    int helperApplyNGrPsi(const DerivativeSet& derivs);
+    /// Curvature term per band position.
+    std::vector<double> helperCalcKappaNGrPsi(const DerivativeSet& derivs) const;
 
 private:
     // Zero-crossing pair rule shared by the whole-grid scan and the refresh.

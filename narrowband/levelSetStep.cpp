@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -61,14 +60,12 @@ void secondDifferences(const double* psi, int k, int step, int next, int prev,
 
 }  // namespace
 
-std::vector<double>* NBcont::helperCalcFirstDerivs() const {
+DerivativeSet NBcont::helperCalcFirstDerivs() const {
     const int size = bandSize(*this);
-    std::vector<double>* derivs = new (std::nothrow) std::vector<double>[6];
+    DerivativeSet derivs;
     try {
-        if (derivs == nullptr) throw std::bad_alloc();
-        for (int slot = 0; slot < 6; ++slot) derivs[slot].assign(size, 0.0);
+        for (std::vector<double>& slot : derivs) slot.assign(size, 0.0);
     } catch (const std::bad_alloc&) {
-        delete[] derivs;
         reportAllocationFailure("ERROR: Problem allocating derivs in helperCalcFirstDerivs\n");
     }
 
@@ -86,7 +83,7 @@ std::vector<double>* NBcont::helperCalcFirstDerivs() const {
     return derivs;
 }
 
-int NBcont::helperApplyNGrPsi(const std::vector<double>* derivs) {
+int NBcont::helperApplyNGrPsi(const DerivativeSet& derivs) {
     const int size = bandSize(*this);
     for (int i = 0; i < size; ++i) {
         const double speed = pertExt[i];
@@ -111,11 +108,11 @@ int NBcont::helperApplyNGrPsi(const std::vector<double>* derivs) {
     return 0;
 }
 
-std::vector<double>* NBcont::helperCalcKappaNGrPsi(const std::vector<double>* derivs) const {
+std::vector<double> NBcont::helperCalcKappaNGrPsi(const DerivativeSet& derivs) const {
     const int size = bandSize(*this);
-    std::vector<double>* kappa = nullptr;
+    std::vector<double> kappa;
     try {
-        kappa = new std::vector<double>(size, 0.0);
+        kappa.assign(size, 0.0);
     } catch (const std::bad_alloc&) {
         reportAllocationFailure("ERROR: Problem allocating returnVector in helperCalcKappaNGrPsi\n");
     }
@@ -132,7 +129,7 @@ std::vector<double>* NBcont::helperCalcKappaNGrPsi(const std::vector<double>* de
         g += gRow;
         const double x = X[j], y = Y[j];
         const double S = x * x + y * y;
-        (*kappa)[j] = S != 0.0 ? (f * y * y + l * x * x - g * x * y) * (1.0 / S) : 0.0;
+        kappa[j] = S != 0.0 ? (f * y * y + l * x * x - g * x * y) * (1.0 / S) : 0.0;
     }
     return kappa;
 }
@@ -140,15 +137,15 @@ std::vector<double>* NBcont::helperCalcKappaNGrPsi(const std::vector<double>* de
 int NBcont::updatePsi() {
     const double curvatureWeight = alpha;
     const double stepFactor = dt;
-    const std::unique_ptr<std::vector<double>[]> derivs(helperCalcFirstDerivs());
-    helperApplyNGrPsi(derivs.get());
-    const std::unique_ptr<std::vector<double>> kappa(helperCalcKappaNGrPsi(derivs.get()));
+    const DerivativeSet derivs = helperCalcFirstDerivs();
+    helperApplyNGrPsi(derivs);
+    const std::vector<double> kappa = helperCalcKappaNGrPsi(derivs);
 
     const int size = bandSize(*this);
     double fmax = -1.0;
     bool finite = true;
     for (int i = 0; i < size; ++i) {
-        pertExt[i] = pertExt[i] - curvatureWeight * (*kappa)[i];
+        pertExt[i] = pertExt[i] - curvatureWeight * kappa[i];
         if (std::fabs(pertExt[i]) > fmax) fmax = std::fabs(pertExt[i]);
         finite = finite && std::isfinite(pertExt[i]);
     }

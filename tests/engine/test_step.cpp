@@ -43,9 +43,9 @@ struct StraightFront : HandBuiltBand {
     {}
 };
 
-// The derivative set of a band, released when it goes out of scope.
-std::unique_ptr<std::vector<double>[]> derivativesOf(NBcont& band) {
-    return std::unique_ptr<std::vector<double>[]>(band.helperCalcFirstDerivs());
+// The derivative set of a band.
+DerivativeSet derivativesOf(NBcont& band) {
+    return band.helperCalcFirstDerivs();
 }
 
 TEST(LevelSetStep, StraightFrontMovesOnePixel)
@@ -151,7 +151,7 @@ TEST(LevelSetStep, UpwindChoiceFollowsTheSignOfTheSpeed)
         HandBuiltBand fixture(3, 3, psi, {{4, 0, 1, 2, 3, 5, 6, 7, 8}});
         fixture.band.pertExt[0] = c.speed;
         auto d = derivativesOf(fixture.band);
-        EXPECT_EQ(0, fixture.band.helperApplyNGrPsi(d.get()));
+        EXPECT_EQ(0, fixture.band.helperApplyNGrPsi(d));
         EXPECT_DOUBLE_EQ(c.expected, fixture.band.pertExt[0]) << c.why;
     }
 }
@@ -165,12 +165,12 @@ TEST(LevelSetStep, CurvatureOfACircleIsOneOverItsRadius)
     std::iota(pixels.begin(), pixels.end(), 0);
     HandBuiltBand fixture(M, N, psi, {layerOf(pixels)});
     auto d = derivativesOf(fixture.band);
-    const std::unique_ptr<std::vector<double>> kappa(fixture.band.helperCalcKappaNGrPsi(d.get()));
+    const std::vector<double> kappa = fixture.band.helperCalcKappaNGrPsi(d);
     int checked = 0;
     for (int k = 0; k < M * N; ++k) {
         const double rho = psi[k] + 12.0;
         if (std::fabs(psi[k]) > 3.0) continue;
-        EXPECT_NEAR(1.0 / rho, (*kappa)[k], 0.05 / rho) << "pixel " << k;
+        EXPECT_NEAR(1.0 / rho, kappa[k], 0.05 / rho) << "pixel " << k;
         ++checked;
     }
     EXPECT_GT(checked, 100);
