@@ -153,23 +153,31 @@ int NBcont::updatePsi() {
     // hand back a grid of NaN, so it is refused before Psi changes.
     if (!finite) throw "ERROR: the combined speed is not finite: Psi, perturbation or alpha too large";
 
-    // Each move is (F / Fmax) * 2*dt: the ratio lies in [-1, 1], so a tiny Fmax cannot
-    // overflow the scale, and the largest move is 2*dt exactly. With no speed anywhere
-    // nothing moves (the ratio has no meaning).
-    const double largestMove = fmax > 0.0 ? 2.0 * stepFactor : 0.0;
-    const double speedUnit = fmax > 0.0 ? fmax : 1.0;
-    bool representable = std::isfinite(largestMove);
-    for (int i = 0; i < size; ++i) {
-        pertExt[i] = (pertExt[i] / speedUnit) * largestMove;
-        representable = representable && std::isfinite(Psi[indices[i]] - pertExt[i]);
+    // Each move is F * (2*dt / Fmax). When that scale overflows (a tiny Fmax), the speeds
+    // are divided by Fmax first: the ratios lie in [-1, 1], so finite speeds and a finite
+    // 2*dt always give finite moves, the largest 2*dt. With no speed anywhere nothing
+    // moves (the ratio has no meaning).
+    const double largestMove = 2.0 * stepFactor;
+    if (!std::isfinite(largestMove)) throw "ERROR: the step leaves the range of doubles: dt too large";
+    double scale = fmax > 0.0 ? largestMove / fmax : 0.0;
+    if (!std::isfinite(scale)) {
+        for (int i = 0; i < size; ++i) pertExt[i] = pertExt[i] / fmax;
+        scale = largestMove;
     }
-    if (!representable) throw "ERROR: the step leaves the range of doubles: dt or Psi too large";
+    // A move below half a unit in the last place of the largest double cannot take a
+    // finite value beyond it; only larger moves need the test, made before Psi changes.
+    if (largestMove >= std::ldexp(1.0, 970)) {
+        for (int i = 0; i < size; ++i)
+            if (!std::isfinite(Psi[indices[i]] - scale * pertExt[i]))
+                throw "ERROR: the step leaves the range of doubles: dt or Psi too large";
+    }
 
     // Pixels that cross between outside (Psi > 0) and inside are what the gravity update needs.
     changedInd.reserve(curveCol.size());
     for (int i = 0; i < size; ++i) {
         const int k = indices[i];
         const bool wasOutside = Psi[k] > 0.0;
+        pertExt[i] = scale * pertExt[i];
         Psi[k] = Psi[k] - pertExt[i];
         if ((Psi[k] > 0.0) != wasOutside) changedInd.push_back(k);
     }
