@@ -1,12 +1,12 @@
 // The shared thread pool: every item once, nested and concurrent calls, shutdown, and the
 // warning for an ignored LSGRAV_NUM_THREADS.
 #include "GravCalcFast.h"
+#include "diskLevelSet.h"
 #include "threadPool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -72,10 +72,7 @@ TEST(ThreadPool, ConcurrentHostCallsGiveTheSerialResult)
     const int gridSz[3] = {M, N, N};
     const double gridinfo[8] = {0.0, M - 1.0, 0.0, N - 1.0, 1.5, 0.0, 0.0, N - 1.0};
     const double rhos[2] = {0.0, 2.5e3};
-    std::vector<double> Psi(static_cast<std::size_t>(M) * N);
-    for (int c = 0; c < N; ++c)
-        for (int r = 0; r < M; ++r)
-            Psi[r + static_cast<std::size_t>(c) * M] = std::hypot(r - 90.0, c - 70.0) - 50.0;
+    const std::vector<double> Psi = testsupport::diskLevelSet(M, N, 90.0, 70.0, 50.0);
     std::vector<double> serial(2 * N, 0.0);
     GravCalcFast2D::GravCalc_LSfft(gridSz, Psi.data(), rhos, gridinfo, serial.data(), 1);
     std::vector<int> changed;
