@@ -52,7 +52,8 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   The loop stops, and result.stopReason says why, when
   %     'target'         chi^2 <= targetChi2;
   %     'noProgress'     every step down to dt/256 raises chi^2, or chi^2 fell by
-  %                      less than 0.1% over the last 10 accepted steps;
+  %                      less than the fraction 'tolerance' [1e-3] over the last 10
+  %                      accepted steps;
   %     'maxIterations'  maxIterations steps were accepted;
   %     'bodyVanished'   no cell is covered any more, or the front left the section;
   %     'interrupted'    Ctrl-C. The iterations run in chunks of about 0.25 s, so
@@ -105,6 +106,7 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   core = struct ('alpha', opts.alpha, 'bw', opts.bw, 'maxIterations', opts.maxIterations, ...
                  'targetChi2', opts.targetChi2, 'dt', opts.dt, 'resync', opts.resync, ...
                  'verbose', double (opts.verbose), 'coverage', opts.coverage, ...
+                 'tolerance', opts.tolerance, ...
                  'strike', opts.strike);
   if (isempty (core.targetChi2))
     core.targetChi2 = -1;
@@ -126,7 +128,8 @@ end
 function opts = invertOptions (varargin)
   opts = struct ('sigma', [], 'targetChi2', [], 'maxIterations', 500, 'alpha', 0.5, ...
                  'bw', 3, 'dt', 1, 'resync', 5, 'coverage', '', 'strike', Inf, ...
-                 'outside', [], 'inside', [], 'verbose', false, 'model', 'physical');
+                 'outside', [], 'inside', [], 'verbose', false, 'model', 'physical', ...
+                 'tolerance', 1e-3);
   if (mod (numel (varargin), 2) != 0)
     error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: options come as name, value pairs');
   end
@@ -137,7 +140,7 @@ function opts = invertOptions (varargin)
              num2str (name), strjoin (fieldnames (opts)', ', '));
     end
     value = varargin{k + 1};
-    scalar = {'maxIterations', 'alpha', 'bw', 'dt', 'resync', 'strike'};
+    scalar = {'maxIterations', 'alpha', 'bw', 'dt', 'resync', 'strike', 'tolerance'};
     if (any (strcmp (name, scalar)) && ! (isnumeric (value) && isreal (value) && isscalar (value)))
       error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: %s must be a real number', name);
     end

@@ -7,21 +7,12 @@
 
 #include <vector>
 
+#include "sectionGravity.h"
+
 namespace lsgrav::inversion {
 
-/// How much of a cell counts as body for a level-set value in cell units.
-enum class Coverage {
-    binary,     ///< 1 where Psi <= 0, else 0 (the seed modules' rule)
-    fractional  ///< min(1, max(0, 1/2 - Psi)): a one-cell ramp across the zero level
-};
-
-/// The covered fraction of a cell with level-set value psi.
-inline double coverageOf(Coverage rule, double psi)
-{
-    if (rule == Coverage::binary) return psi > 0.0 ? 0.0 : 1.0;
-    const double f = 0.5 - psi;
-    return f <= 0.0 ? 0.0 : (f >= 1.0 ? 1.0 : f);
-}
+using gravity::Coverage;
+using gravity::coverageOf;
 
 /// Data are S x 2 column-major [gz gx]: gz of station s at s, gx at S + s. The model
 /// includes the density contrast, so data are in the model's own unit (mGal for the
@@ -40,10 +31,10 @@ public:
     virtual const char* name() const = 0;
     /// data = the data of the body that Psi (M*N values, cell units) covers.
     virtual void compute(const double* Psi, double* data) = 0;
-    /// data += the effect of the coverage of cells[j] changing by change[j]; Psi is the
-    /// level set after the change.
-    virtual void addCells(const std::vector<int>& cells, const std::vector<double>& change,
-                          const double* Psi, double* data) = 0;
+    /// data += the effect of the listed cells going from their coverage under oldPsi to
+    /// that under newPsi (whole M x N grids; only the listed cells differ in coverage).
+    virtual void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,
+                          double* data) = 0;
     /// out[j] = sum over s of weights[s] * gz_s(p_j) + weights[S + s] * gx_s(p_j), where
     /// g_s(p) is the attraction at station s of one whole cell of the body's contrast centred
     /// at p = (rows[j], columns[j]) in cell units (0-based, sub-cell positions allowed).

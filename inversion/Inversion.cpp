@@ -92,6 +92,8 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
     require(std::isfinite(options_.dt) && options_.dt > 0.0 && options_.dt <= 1.0, "badOption",
             "dt must be > 0 and <= 1: the front moves at most 2*dt cells, within the band's search");
     require(std::isfinite(options_.targetChi2), "badOption", "targetChi2 must be finite");
+    require(options_.progressTolerance >= 0.0 && options_.progressTolerance < 1.0, "badOption",
+            "tolerance must be >= 0 and < 1: the fraction chi2 must fall by over 10 steps");
     require(std::isfinite(model_->contrast()) && model_->contrast() != 0.0, "badContrast",
             "contrast must be a finite, non-zero density contrast (kg/m^3)");
 
@@ -144,7 +146,7 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
 
     data_.assign(2 * S_, 0.0);
     model_->compute(current_.Psi, data_.data());
-    for (std::size_t k = 0; k < cells; ++k) coveredCells_ += coverageOf(model_->coverage(), current_.Psi[k]);
+    for (std::size_t k = 0; k < cells; ++k) coveredCells_ += coverageOf(current_.Psi[k], model_->coverage());
     chi2Now_ = chi2Of(data_);
     dt_ = options_.dt;
     dtSmallest_ = options_.dt / 256.0;
@@ -210,7 +212,7 @@ void Inversion::coverageChanges()
     coverageChange_.clear();
     const Coverage rule = model_->coverage();
     for (int k : touched_) {
-        const double change = coverageOf(rule, current_.Psi[k]) - coverageOf(rule, previous_.Psi[k]);
+        const double change = coverageOf(current_.Psi[k], rule) - coverageOf(previous_.Psi[k], rule);
         if (change == 0.0) continue;
         changedCells_.push_back(k);
         coverageChange_.push_back(change);
@@ -272,7 +274,7 @@ bool Inversion::step()
         }
         coverageChanges();
         trialData_ = data_;
-        model_->addCells(changedCells_, coverageChange_, current_.Psi, trialData_.data());
+        model_->addCells(changedCells_, previous_.Psi, current_.Psi, trialData_.data());
         trialChi2 = chi2Of(trialData_);
         if (trialChi2 <= chi2Now_) break;  // only a step that raises chi2 is retried
         copyBand(previous_, current_);  // undo the trial
@@ -338,13 +340,24 @@ bool Inversion::run(double seconds)
         }
         if (elapsed() >= seconds) break;
     }
+    if (stopReason_ != StopReason::running) finish();
     seconds_ = before + elapsed();
     return stopReason_ != StopReason::running;
 }
 
 void Inversion::interrupt()
 {
-    if (stopReason_ == StopReason::running) stopReason_ = StopReason::interrupted;
+    if (stopReason_ != StopReason::running) return;
+    stopReason_ = StopReason::interrupted;
+    finish();
+}
+
+void Inversion::finish()
+{
+    // The final data are the full model's, not the sum of the updates.
+    model_->compute(current_.Psi, data_.data());
+    chi2Now_ = chi2Of(data_);
+    chi2_.back() = chi2Now_;
 }
 
 }  // namespace lsgrav::inversion

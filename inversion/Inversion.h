@@ -85,6 +85,7 @@ public:
 private:
     bool step();  // one accepted step, or sets stopReason_
     void checkStop();
+    void finish();  // the full model's data and chi2 for the state reached
     double chi2Of(const std::vector<double>& data) const;
     double massOf(double coveredCells) const;
     void computeWeights();

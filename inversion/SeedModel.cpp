@@ -8,6 +8,7 @@
 #include "argumentChecks.h"
 #include "gravityKernel.h"
 #include "parallelFor.h"
+#include "workerCount.h"
 
 namespace lsgrav::inversion {
 
@@ -64,12 +65,12 @@ void SeedModel::compute(const double* Psi, double* data)
     GravCalcFast2D::GravCalc_LSfft(gridSz_, Psi, rhos_, gridinfo_, data, GravCalcFast2D::threadLimit());
 }
 
-void SeedModel::addCells(const std::vector<int>& cells, const std::vector<double>& /*change*/,
-                         const double* Psi, double* data)
+void SeedModel::addCells(const std::vector<int>& cells, const double* /*oldPsi*/, const double* newPsi,
+                         double* data)
 {
     if (cells.empty()) return;
     const std::vector<double> previous(data, data + 2 * gridSz_[2]);
-    GravCalcFast2D::updateGravCalc_NBparallel(previous.data(), cells, gridSz_, Psi, rhos_, gridinfo_, data,
+    GravCalcFast2D::updateGravCalc_NBparallel(previous.data(), cells, gridSz_, newPsi, rhos_, gridinfo_, data,
                                               GravCalcFast2D::threadLimit());
 }
 
@@ -81,7 +82,7 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
     constexpr std::size_t pointsPerItem = 64;
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
-    detail::parallelFor(items, std::min<int>(GravCalcFast2D::threadLimit(), static_cast<int>(items)),
+    detail::parallelFor(items, workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit()),
                         [&](int, std::size_t item) noexcept {
         const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {

@@ -20,9 +20,9 @@ public:
     Coverage coverage() const override { return Coverage::binary; }
     const char* name() const override { return "seed"; }
     void compute(const double* Psi, double* data) override;
-    /// Binary cells only: each listed cell enters or leaves by its state in Psi.
-    void addCells(const std::vector<int>& cells, const std::vector<double>& change,
-                  const double* Psi, double* data) override;
+    /// Binary cells: each listed cell enters or leaves by its state in newPsi.
+    void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,
+                  double* data) override;
     void sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                      const double* weights, double* out) override;
 

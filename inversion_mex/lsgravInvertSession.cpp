@@ -17,6 +17,7 @@
 
 #include "Inversion.h"
 #include "argumentChecks.h"
+#include "PhysicalModel.h"
 #include "SeedModel.h"
 #include "moduleEntries.h"
 #include "narrowband2Dmex.h"
@@ -100,6 +101,7 @@ InversionOptions optionsOf(const mxArray* options)
     o.dt = scalarField(options, "dt");
     o.resync = wholeField(options, "resync");
     o.verbose = scalarField(options, "verbose") != 0.0;
+    o.progressTolerance = scalarField(options, "tolerance");
     return o;
 }
 
@@ -137,6 +139,41 @@ std::unique_ptr<ForwardModel> seedModel(const mxArray* stations, const mxArray* 
                                        gridinfo.data, contrast);
 }
 
+double sectionField(const mxArray* section, const char* name)
+{
+    const mxArray* f = mxGetField(section, 0, name);
+    if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxGetNumberOfElements(f) != 1)
+        refuse("badSection", std::string("section must be the struct of lsgravSection, with the double "
+                                         "scalar field ") + name);
+    return mxGetScalar(f);
+}
+
+std::unique_ptr<ForwardModel> physicalModel(const mxArray* stations, const mxArray* section,
+                                            const MatrixView& startPsi, double contrast,
+                                            const ModelChoice& choice)
+{
+    if (!mxIsStruct(section) || mxGetNumberOfElements(section) != 1)
+        refuse("badSection", "section must be the 1 x 1 struct of lsgravSection (rows, columns, z0, dz, x0, dx)");
+    lsgrav::gravity::Section geometry;
+    const double rows = sectionField(section, "rows"), columns = sectionField(section, "columns");
+    if (rows != startPsi.rows || columns != startPsi.columns)
+        refuse("sizesDisagree", "startPsi must be " + std::to_string(static_cast<long>(rows)) + " x " +
+                                    std::to_string(static_cast<long>(columns)) + " like the section, not " +
+                                    std::to_string(startPsi.rows) + " x " + std::to_string(startPsi.columns));
+    geometry.rows = static_cast<int>(rows);
+    geometry.columns = static_cast<int>(columns);
+    geometry.z0 = sectionField(section, "z0");
+    geometry.dz = sectionField(section, "dz");
+    geometry.x0 = sectionField(section, "x0");
+    geometry.dx = sectionField(section, "dx");
+    const MatrixView at = realMatrix(stations, "badStations", "stations (S x 2 [x z] in metres)");
+    if (at.columns != 2 || at.rows < 1) refuse("badStations", "stations must be S x 2 [x z] in metres");
+    std::vector<double> x(at.data, at.data + at.rows), z(at.data + at.rows, at.data + 2 * at.rows);
+    const Coverage coverage = choice.coverage == "binary" ? Coverage::binary : Coverage::fractional;
+    return std::make_unique<PhysicalModel>(geometry, std::move(x), std::move(z), contrast, choice.strike,
+                                           coverage);
+}
+
 void printLine(const std::string& line)
 {
     mexPrintf("%s", line.c_str());
@@ -157,6 +194,7 @@ void open(int nrhs, mxArray* plhs[], const mxArray* prhs[])
     const ModelChoice choice = modelChoiceOf(prhs[10]);
     std::unique_ptr<ForwardModel> forward;
     if (model == "seed") forward = seedModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
+    else if (model == "physical") forward = physicalModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
     else refuse("badOption", "model must be 'physical' or 'seed', not '" + model + "'");
     auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, startPsi, outside, inside,
                                                  options, printLine);

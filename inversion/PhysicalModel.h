@@ -1,0 +1,45 @@
+// PhysicalModel.h - the section gravity in mGal (whole-cell closed forms, 2-D or 2.5-D,
+// stations anywhere) as a forward model of the inversion loop.
+#ifndef LSGRAV_PHYSICALMODEL_H
+#define LSGRAV_PHYSICALMODEL_H
+
+#include <vector>
+
+#include "ForwardModel.h"
+#include "sectionGravity.h"
+
+namespace lsgrav::inversion {
+
+class PhysicalModel final : public ForwardModel {
+public:
+    /// stationX and stationZ hold the S station positions (metres, z down). Throws
+    /// arguments::ArgumentError for a section without cells or with spacings that are not
+    /// finite and positive, a strike that is not > 0, or stations that are not finite.
+    PhysicalModel(const gravity::Section& section, std::vector<double> stationX,
+                  std::vector<double> stationZ, double contrast, double strike, Coverage coverage);
+    int rows() const override { return model_.section.rows; }
+    int columns() const override { return model_.section.columns; }
+    int stationCount() const override { return static_cast<int>(x_.size()); }
+    double cellArea() const override { return model_.section.dx * model_.section.dz; }
+    double contrast() const override { return model_.contrast; }
+    Coverage coverage() const override { return model_.coverage; }
+    const char* name() const override { return "physical"; }
+    void compute(const double* Psi, double* data) override;
+    /// The closed form near a station; beyond 6 cell diagonals (2-D) the cell's two-term
+    /// multipole expansion, within 4e-6 of it. Every resynchronisation and the final data
+    /// are the closed forms (compute).
+    void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,
+                  double* data) override;
+    void sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
+                     const double* weights, double* out) override;
+
+private:
+    gravity::Stations stations() const { return {x_.data(), z_.data(), x_.size()}; }
+    gravity::SectionModel model_;
+    std::vector<double> x_, z_;
+    int threads_;
+};
+
+}  // namespace lsgrav::inversion
+
+#endif
