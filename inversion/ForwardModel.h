@@ -41,6 +41,10 @@ public:
     virtual void sensitivity(const std::vector<double>& pointRows,
                              const std::vector<double>& pointColumns, const double* weights,
                              double* out) = 0;
+    /// data = sum over j of amplitudes[j] * g(p_j) at every station (S x 2): the data change
+    /// when the front moves by amplitudes[j] cells at each point (one cell of boundary each).
+    virtual void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
+                          const double* amplitudes, double* data) = 0;
 };
 
 }  // namespace lsgrav::inversion

@@ -136,6 +136,7 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
         band->setdt(options_.dt);
         band->initNB(psi.data());
     }
+    refreshEveryStep_ = model_->coverage() == Coverage::binary;
     isTouched_.assign(cells, 0);
     collectTouched(current_.indices);
     enforceMasks();
@@ -251,6 +252,11 @@ bool Inversion::step()
     computeWeights();
     speed_.resize(current_.curveRow.size());
     model_->sensitivity(current_.curveRow, current_.curveCol, weights_.data(), speed_.data());
+    // Fractional coverage: the step along the best move of the span, its length predicted;
+    // the gradient with the grown-back dt when that move fails.
+    const bool useSubspace = !refreshEveryStep_ && !gradientOnly_;
+    gradientOnly_ = false;
+    const double predicted = useSubspace ? subspaceStep() : 0.0;
     double largest = 0.0;
     for (double v : speed_) largest = std::max(largest, std::fabs(v));
     if (!(largest > 0.0) || !std::isfinite(largest)) {
@@ -259,15 +265,16 @@ bool Inversion::step()
     }
     for (double& v : speed_) v /= largest;
 
-    double dt = dt_;
+    double dt = predicted > 0.0 ? std::min(predicted, options_.dt) : dt_;
+    const double smallest = predicted > 0.0 ? dt / 256.0 : dtSmallest_;
     double trialChi2 = 0.0;
     while (true) {
         current_.dt = dt;
         current_.changedInd.clear();
         collectTouched(current_.indices);
-        checkEngine(advanceFront(current_, speed_.data()));
+        moveFront();
         collectTouched(current_.indices);
-        if (enforceMasks()) {
+        if (enforceMasks() && refreshEveryStep_) {
             checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
             collectTouched(current_.indices);
             enforceMasks();
@@ -279,7 +286,11 @@ bool Inversion::step()
         if (trialChi2 <= chi2Now_) break;  // only a step that raises chi2 is retried
         copyBand(previous_, current_);  // undo the trial
         clearTouched();
-        if (dt <= dtSmallest_) {
+        if (dt <= smallest) {
+            if (predicted > 0.0) {
+                gradientOnly_ = true;  // the next call tries the gradient
+                return false;
+            }
             stopReason_ = StopReason::noProgress;
             return false;
         }
@@ -287,17 +298,25 @@ bool Inversion::step()
     }
 
     const bool resync = (iterations() + 1) % options_.resync == 0;
-    if (resync) {
-        checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
-        collectTouched(current_.indices);
+    movedSinceRefresh_ += 2.0 * dt;
+    const bool refresh = refreshEveryStep_ ? resync : movedSinceRefresh_ >= 1.0;
+    if (refresh) {
+        refreshBand();
         enforceMasks();
         coverageChanges();
+        if (!resync) {
+            trialData_ = data_;
+            model_->addCells(changedCells_, previous_.Psi, current_.Psi, trialData_.data());
+            trialChi2 = chi2Of(trialData_);
+        }
+    }
+    if (resync) {
         model_->compute(current_.Psi, trialData_.data());
         trialChi2 = chi2Of(trialData_);
     }
     for (double change : coverageChange_) coveredCells_ += change;
     current_.dt = std::min(2.0 * dt, options_.dt);
-    setCurveFromZeroCrossings(current_);
+    setCurveFromBandCrossings(current_);
     copyBand(current_, previous_);  // accept the trial
     clearTouched();
     data_.swap(trialData_);
@@ -308,6 +327,75 @@ bool Inversion::step()
     dtUsed_.push_back(dt);
     report(dt);
     return true;
+}
+
+double Inversion::subspaceStep()
+{
+    // speed_ holds the gradient g at the points. The data respond almost linearly to small
+    // moves, so the best move in the span of g and of a uniform move (the mass, which the
+    // data fix far more firmly than the shape) follows from a 2 x 2 least-squares problem.
+    const std::size_t K = speed_.size();
+    const std::vector<double> uniform(K, 1.0);
+    responseGradient_.resize(2 * S_);
+    responseUniform_.resize(2 * S_);
+    model_->response(current_.curveRow, current_.curveCol, speed_.data(), responseGradient_.data());
+    model_->response(current_.curveRow, current_.curveCol, uniform.data(), responseUniform_.data());
+    double gg = 0.0, gu = 0.0, uu = 0.0, gr = 0.0, ur = 0.0;
+    for (int i = 0; i < 2 * S_; ++i) {
+        const double w = inverseVariance_[i], r = observed_[i] - data_[i];
+        gg += w * responseGradient_[i] * responseGradient_[i];
+        gu += w * responseGradient_[i] * responseUniform_[i];
+        uu += w * responseUniform_[i] * responseUniform_[i];
+        gr += w * responseGradient_[i] * r;
+        ur += w * responseUniform_[i] * r;
+    }
+    const double determinant = gg * uu - gu * gu;
+    double a = gg > 0.0 ? gr / gg : 0.0, b = 0.0;
+    if (determinant > 1e-12 * gg * uu) {
+        a = (gr * uu - ur * gu) / determinant;
+        b = (ur * gg - gr * gu) / determinant;
+    }
+    // The move must go down the gradient; otherwise the linear model misleads and the
+    // gradient itself is taken.
+    double largest = 0.0, descent = 0.0;
+    move_.resize(K);
+    for (std::size_t j = 0; j < K; ++j) {
+        move_[j] = a * speed_[j] + b;
+        largest = std::max(largest, std::fabs(move_[j]));
+        descent += move_[j] * speed_[j];
+    }
+    if (!(descent > 0.0) || !(largest > 0.0)) return 0.0;
+    speed_.swap(move_);
+    return 0.5 * largest;  // the front moves 2 dt at its fastest point
+}
+
+void Inversion::refreshBand()
+{
+    // Rebuilt band values are distances measured along grid edges; in the cells of the
+    // coverage ramp they would shift the body by a few hundredths of a cell each time, so
+    // with fractional coverage those cells keep the values the steps gave them.
+    std::vector<std::pair<int, double>> ramp;
+    if (!refreshEveryStep_)
+        for (int k : current_.indices)
+            if (std::fabs(current_.Psi[k]) < 0.5) ramp.emplace_back(k, current_.Psi[k]);
+    checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
+    for (const auto& [k, value] : ramp) current_.Psi[k] = value;
+    collectTouched(current_.indices);
+    movedSinceRefresh_ = 0.0;
+}
+
+void Inversion::moveFront()
+{
+    if (refreshEveryStep_) {
+        checkEngine(advanceFront(current_, speed_.data()));
+        return;
+    }
+    // The band is rebuilt only once the front has moved a cell (step): a rebuild shifts
+    // fractional coverage by up to a few hundredths of a cell whatever the step, which
+    // would otherwise stall small steps.
+    checkEngine({current_.extendVelocityLayer0_OnCurveNN(speed_.data()), "C++:extendVelocityLayer0_OnCurveNN"});
+    checkEngine({current_.extendVelocityLayersN_PureFMM(), "C++:extendVelocityLayersN_PureFMM"});
+    checkEngine({current_.updatePsi(), "C++:updatePsi"});
 }
 
 void Inversion::report(double dt)

@@ -85,6 +85,9 @@ public:
 private:
     bool step();  // one accepted step, or sets stopReason_
     void checkStop();
+    void moveFront();
+    void refreshBand();  // rebuilds the band around the front, touched pixels collected
+    double subspaceStep();  // speed_: the gradient in, the move out; returns the predicted dt  // one front step; the band is rebuilt in it for binary coverage
     void finish();  // the full model's data and chi2 for the state reached
     double chi2Of(const std::vector<double>& data) const;
     double massOf(double coveredCells) const;
@@ -110,6 +113,10 @@ private:
     std::vector<unsigned char> isTouched_;
     double chi2Now_ = 0.0, coveredCells_ = 0.0, target_ = 0.0, dt_ = 1.0, dtSmallest_ = 0.0;
     int dataUsed_ = 0;
+    bool refreshEveryStep_ = true;     // binary coverage: as frontStep does
+    double movedSinceRefresh_ = 0.0;   // the largest front movement since the band was built
+    std::vector<double> responseGradient_, responseUniform_, move_;
+    bool gradientOnly_ = false;  // the last subspace move failed: take the gradient next
     std::vector<double> chi2_, mass_, dtUsed_;
     StopReason stopReason_ = StopReason::running;
     double seconds_ = 0.0;

@@ -23,6 +23,8 @@ bool positiveFinite(double v)
     return std::isfinite(v) && v > 0.0;
 }
 
+}  // namespace
+
 // The 2-D attraction of a whole cell of unit contrast far from the station, from the mean
 // of the line-mass field over the cell: with w = u_x + i u_z the offset of the cell centre
 // from the station, g_x + i g_z = 2 G A (1 / conj(w) + (dx^2 - dz^2) / (12 conj(w)^3)),
@@ -30,7 +32,7 @@ bool positiveFinite(double v)
 // like (d / r)^4: beyond 6 cell diagonals it is below 4e-6 of the attraction (measured for
 // cells of aspect 2.5; less for square ones), far below what moves a front. Only the speed
 // uses it; the data are always the closed forms.
-class FarCell {
+class PhysicalModel::FarCell {
 public:
     FarCell(const gravity::Section& section, double strike)
         : twoDimensional_(std::isinf(strike)),
@@ -54,8 +56,6 @@ private:
     bool twoDimensional_;
     double scale_, moment_, nearSquared_;
 };
-
-}  // namespace
 
 PhysicalModel::PhysicalModel(const gravity::Section& section, std::vector<double> stationX,
                              std::vector<double> stationZ, double contrast, double strike, Coverage coverage)
@@ -115,33 +115,54 @@ void PhysicalModel::addCells(const std::vector<int>& cells, const double* oldPsi
     });
 }
 
-void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
-                                const double* weights, double* out)
+gravity::Attraction PhysicalModel::pointCell(const FarCell& far, double pointRow, double pointColumn,
+                                             std::size_t s) const
 {
     // A cell centred at the point attracts a station as cell (0, 0) attracts the station
     // shifted by the point's offset from the centre of cell (0, 0).
     const gravity::Section& section = model_.section;
+    const double stationX = x_[s] - pointColumn * section.dx, stationZ = z_[s] - pointRow * section.dz;
+    const double ux = section.x0 - stationX, uz = section.z0 - stationZ;
+    return far.applies(ux, uz) ? far.attraction(ux, uz)
+                               : gravity::cellAttraction(section, model_.strike, 0, 0, stationX, stationZ);
+}
+
+void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
+                                const double* weights, double* out)
+{
     const std::size_t S = x_.size();
-    const FarCell far(section, model_.strike);
-    const double cellX = section.x0, cellZ = section.z0;
+    const FarCell far(model_.section, model_.strike);
     constexpr std::size_t pointsPerItem = 16;
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
     detail::parallelFor(items, workerCount(S * points, threads_), [&](int, std::size_t item) noexcept {
         const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {
-            const double shiftX = pointColumns[j] * section.dx, shiftZ = pointRows[j] * section.dz;
             double sum = 0.0;
             for (std::size_t s = 0; s < S; ++s) {
-                const double stationX = x_[s] - shiftX, stationZ = z_[s] - shiftZ;
-                const gravity::Attraction a =
-                    far.applies(cellX - stationX, cellZ - stationZ)
-                        ? far.attraction(cellX - stationX, cellZ - stationZ)
-                        : gravity::cellAttraction(section, model_.strike, 0, 0, stationX, stationZ);
+                const gravity::Attraction a = pointCell(far, pointRows[j], pointColumns[j], s);
                 sum += weights[s] * a.gz + weights[S + s] * a.gx;
             }
             out[j] = model_.contrast * sum;
         }
+    });
+}
+
+void PhysicalModel::response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
+                             const double* amplitudes, double* data)
+{
+    const std::size_t S = x_.size();
+    const FarCell far(model_.section, model_.strike);
+    const std::size_t points = pointRows.size();
+    detail::parallelFor(S, workerCount(S * points, threads_), [&](int, std::size_t s) noexcept {
+        double gz = 0.0, gx = 0.0;
+        for (std::size_t j = 0; j < points; ++j) {
+            const gravity::Attraction a = pointCell(far, pointRows[j], pointColumns[j], s);
+            gz += amplitudes[j] * a.gz;
+            gx += amplitudes[j] * a.gx;
+        }
+        data[s] = model_.contrast * gz;
+        data[S + s] = model_.contrast * gx;
     });
 }
 

@@ -32,8 +32,13 @@ public:
                   double* data) override;
     void sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                      const double* weights, double* out) override;
+    void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
+                  const double* amplitudes, double* data) override;
 
 private:
+    class FarCell;
+    /// The attraction at station s of a cell of unit contrast centred at the point.
+    gravity::Attraction pointCell(const FarCell& far, double pointRow, double pointColumn, std::size_t s) const;
     gravity::Stations stations() const { return {x_.data(), z_.data(), x_.size()}; }
     gravity::SectionModel model_;
     std::vector<double> x_, z_;

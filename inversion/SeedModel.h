@@ -25,6 +25,8 @@ public:
                   double* data) override;
     void sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                      const double* weights, double* out) override;
+    void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
+                  const double* amplitudes, double* data) override;
 
 private:
     int gridSz_[3];

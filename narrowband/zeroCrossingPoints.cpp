@@ -1,11 +1,14 @@
 // zeroCrossingPoints.cpp - curve points from the zero crossings along the grid edges.
 #include "zeroCrossingPoints.h"
 
-void setCurveFromZeroCrossings(NBcont& band) {
+namespace {
+
+// The crossings on the next-row and next-column edges of the band positions [first, end).
+void setCurveFromPositions(NBcont& band, int first, int end) {
     const int M = band.imgSz[0], N = band.imgSz[1];
     band.curveRow.clear();
     band.curveCol.clear();
-    for (int p = band.headLocs[0]; p < band.headLocs[1]; ++p) {
+    for (int p = first; p < end; ++p) {
         const int k = band.indices[p], r = k % M, c = k / M;
         const int neighbours[2][3] = {{k + 1, r + 1, c}, {k + M, r, c + 1}};
         for (const auto& [b, rb, cb] : neighbours) {
@@ -15,4 +18,14 @@ void setCurveFromZeroCrossings(NBcont& band) {
             band.curveCol.push_back(c + t * (cb - c));
         }
     }
+}
+
+}  // namespace
+
+void setCurveFromZeroCrossings(NBcont& band) {
+    setCurveFromPositions(band, band.headLocs[0], band.headLocs[1]);
+}
+
+void setCurveFromBandCrossings(NBcont& band) {
+    setCurveFromPositions(band, band.headLocs[0], band.headLocs.back());
 }

@@ -9,4 +9,9 @@
 /// every layer-0 pixel (a crossing edge always joins two layer-0 pixels), in band order.
 void setCurveFromZeroCrossings(NBcont& band);
 
+/// The same over every layer of the band: the crossings of a front that has moved within
+/// the band since it was last built (each edge once, in band order). For a band just built
+/// or refreshed the result equals that of setCurveFromZeroCrossings.
+void setCurveFromBandCrossings(NBcont& band);
+
 #endif
