@@ -19,9 +19,8 @@ BandLayer layerOf(const std::vector<int>& pixels)
 }
 
 HandBuiltBand::HandBuiltBand(int M, int N, const std::vector<BandLayer>& layers)
-    : size{M, N}, band(layers.size() > 1 ? static_cast<int>(layers.size()) - 1 : 1, size)
+    : size{M, N}, container(sizedContainer(M, N, static_cast<int>(layers.size()) - 1)), band(*container)
 {
-    band.bw = static_cast<int>(layers.size()) - 1;  // sizing refuses bw 0, so it is set after
     band.headLocs = {0};
     for (const BandLayer& layer : layers) {
         for (const BandPixel& bandPixel : layer) {

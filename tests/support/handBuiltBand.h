@@ -38,7 +38,8 @@ struct HandBuiltBand {
     double psi(int r, int c) const { return band.Psi[r + c * size[0]]; }
 
     int size[2];
-    NBcont band;
+    std::unique_ptr<NBcont> container;
+    NBcont& band;  ///< *container
 };
 
 }  // namespace testsupport
