@@ -19,19 +19,21 @@ function kernelsFigure (file = 'doc/kernels.png')
   warning ('off', 'Octave:gnuplot-graphics');
   warning ('off', 'print:nogs');
   graphics_toolkit ('gnuplot');
-  f = figure ('visible', 'off', 'position', [0 0 1000 420]);
+  f = figure ('visible', 'off', 'position', [0 0 1000 450]);
   subplot (1, 2, 1);
   plot (x, line, 'k-', 'linewidth', 2, x, physical(:, 1), 'r--', 'linewidth', 2);
   legend ('textbook line mass 2\pi G\rho R^2 z/(x^2+z^2)', 'sectionGravity (cells of 5 m)');
-  title (sprintf ('cylinder R = %d m at %d m, %d kg/m^3: g_z in mGal', R, depth, rho));
+  title (sprintf ('cylinder, R = %d m, %d m deep, %d kg/m^3', R, depth, rho));
   xlabel ('x (m)');
   ylabel ('g_z (mGal)');
   subplot (1, 2, 2);
+  every = 1:25:numel (x);
   semilogy (x, line / max (line), 'k-', 'linewidth', 2, x, physical(:, 1) / max (physical(:, 1)), 'r--', ...
-            'linewidth', 2, seedX, seed(:, 1) / max (seed(:, 1)), 'b-', x, point, 'b:');
+            'linewidth', 2, seedX, seed(:, 1) / max (seed(:, 1)), 'b-', 'linewidth', 2, ...
+            x(every), point(every), 'go', 'markersize', 6);
   legend ('line mass 1/(1+x^2/z^2)', 'sectionGravity', 'fieldFromLevel (seed)', 'point mass (1+x^2/z^2)^{-3/2}', ...
           'location', 'south');
-  title (sprintf ('fall-off, each over its peak (seed peak %.2g, no unit)', max (seed(:, 1))));
+  title (sprintf ('g_z over its peak (the seed''s peak: %.1e, no unit)', max (seed(:, 1))));
   xlabel ('x (m)');
   axis ([-2000 2000 1e-3 1.2]);
   print (f, '-dpngcairo', '-r80', file);

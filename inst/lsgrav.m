@@ -11,6 +11,11 @@ function lsgrav ()
   %     fieldFromLevel    - gravity of the body at the stations, whole grid
   %     fieldDeltaBand    - update a gravity array for the pixels that changed side
   %
+  %   Gravity in mGal, stations anywhere, 2-D or 2.5-D cells (doc/physical-model.md):
+  %     lsgravSection       - section geometry from the cell-centre coordinates
+  %     sectionGravity      - gravity of the body at any stations
+  %     sectionGravityDelta - update it for the cells whose coverage changed
+  %
   %   Demo (in demo/, or in the package):
   %     lsgravDemo        - a level-set inversion of synthetic gravity data
   %     lsgravMisfitSpeed - the speed of each curve point that lowers the misfit
