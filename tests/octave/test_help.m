@@ -13,6 +13,10 @@ function test_help ()
     'fieldDeltaBand',   'gcalc = fieldDeltaBand(prevValues, changedList, Psi, rhos, gridinfo)', ...
                         {'0-based', 'contrast', 'Example'}
     'zeroLevelSet',     'curvePts = zeroLevelSet (Psi)',                 {'0-based', 'contourc', 'Example'}
+    'sectionGravity',   'g = sectionGravity(Psi, section, stations, contrast)', ...
+                        {'mGal', 'positive downward', 'towards +x', 'fractional', 'strike', 'Example'}
+    'sectionGravityDelta', 'g = sectionGravityDelta(prevG, cells, oldPsi, newPsi, section, stations, contrast)', ...
+                        {'0-based', 'changedInd', 'Example'}
   };
   for k = 1:rows (cases)
     [name, callForm, words] = cases{k, :};
