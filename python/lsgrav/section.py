@@ -7,6 +7,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _core
+from .errors import ArgumentTypeError, ArgumentValueError
 
 G = 6.6743e-11
 """Newton's constant used by the model, m^3 kg^-1 s^-2."""
@@ -31,19 +32,20 @@ class Section:
 
     @classmethod
     def from_centres(cls, z, x):
-        """The section whose cell centres are ``z`` (M depths, m, increasing) and ``x``
-        (N positions, m, increasing), each evenly spaced.
+        """The section whose cell centres are ``z`` (M depths, m, positive down) and ``x``
+        (N positions, m), by the rules of Octave's ``lsgravSection``.
 
-        A single depth or position gives a spacing of 1 m.
+        Each must be a real vector of at least 2 finite values, increasing, and evenly
+        spaced: every centre within 1e-6 of a spacing of ``z0 + r*dz`` (``x0 + c*dx``).
 
         Raises
         ------
-        ValueError
-            When a vector is empty or not finite, or its spacing is not positive and uniform
-            (to 1e-9 of the spacing).
+        ArgumentTypeError, ArgumentValueError
+            With the identifiers ``lsgrav:lsgravSection:badZ``, ``badX``, ``nonPositive``
+            and ``nonUniform`` and the texts of ``lsgravSection``.
         """
-        M, z0, dz = _axis(z, "z")
-        N, x0, dx = _axis(x, "x")
+        M, z0, dz = _centres(z, "z", "badZ")
+        N, x0, dx = _centres(x, "x", "badX")
         return cls(M, N, z0, dz, x0, dx)
 
     @property
@@ -67,17 +69,25 @@ class Section:
         return (self.rows, self.columns, self.z0, self.dz, self.x0, self.dx)
 
 
-def _axis(values, name):
-    v = np.asarray(values, dtype=np.float64).ravel()
-    if v.size == 0 or not np.isfinite(v).all():
-        raise ValueError(f"{name} must be a non-empty vector of finite cell-centre coordinates")
-    if v.size == 1:
-        return v.size, float(v[0]), 1.0
-    steps = np.diff(v)
-    step = (v[-1] - v[0]) / (v.size - 1)
-    if not step > 0 or np.abs(steps - step).max() > 1e-9 * step:
-        raise ValueError(f"{name} must be evenly spaced and increasing (uniform positive spacing)")
-    return v.size, float(v[0]), float(step)
+def _centres(values, name, reason):
+    v = np.asarray(values)
+    identifier = f"lsgrav:lsgravSection:{reason}"
+    if v.dtype.kind not in "biuf" or v.ndim > 2 or (v.ndim == 2 and min(v.shape) != 1) or v.size < 2:
+        raise ArgumentTypeError(f"{name} must be a real vector of at least 2 cell centres in metres",
+                                identifier)
+    v = v.astype(np.float64).ravel()
+    if not np.isfinite(v).all():
+        raise ArgumentValueError(f"{name} must be finite (no NaN or Inf)", identifier)
+    if (np.diff(v) <= 0).any():
+        raise ArgumentValueError(f"{name} must increase: the spacing must be positive "
+                                 "(flip the vector and the grid if it runs backwards)",
+                                 "lsgrav:lsgravSection:nonPositive")
+    spacing = (v[-1] - v[0]) / (v.size - 1)
+    deviation = np.abs(v - (v[0] + np.arange(v.size) * spacing)).max()
+    if deviation > 1e-6 * spacing:
+        raise ArgumentValueError(f"{name} must be evenly spaced: a centre lies {deviation:g} m from the "
+                                 f"spacing {spacing:g} m", "lsgrav:lsgravSection:nonUniform")
+    return v.size, float(v[0]), float(spacing)
 
 
 def section_gravity(Psi, section, stations, contrast, coverage="binary", strike=math.inf):

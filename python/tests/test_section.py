@@ -95,3 +95,18 @@ def test_incremental_form_follows_front_steps(coverage):
         band = after
     full = lsgrav.section_gravity(band.Psi, SECTION, stations, 400.0, coverage=coverage)
     np.testing.assert_allclose(g, full, rtol=0, atol=1e-10 * abs(full).max())
+
+
+def test_calls_from_many_python_threads_give_the_serial_results():
+    """The gravity calls release the GIL; callers on several threads share the thread pool."""
+    from concurrent.futures import ThreadPoolExecutor
+    r, c = np.mgrid[0:40, 0:60]
+    grids = [np.hypot(r - 20, c - 10 - 8 * k) - 6.0 - k for k in range(6)]
+    lattice = np.column_stack([SECTION.x, np.zeros(60)])
+    work = [(g, s) for g in grids for s in (STATIONS, lattice)]
+    serial = [lsgrav.section_gravity(g, SECTION, s, 300.0, coverage="fractional") for g, s in work]
+    with ThreadPoolExecutor(6) as pool:
+        threaded = list(pool.map(lambda a: lsgrav.section_gravity(a[0], SECTION, a[1], 300.0,
+                                                                  coverage="fractional"), work * 3))
+    for k, g in enumerate(threaded):
+        np.testing.assert_array_equal(g, serial[k % len(work)])
