@@ -21,12 +21,12 @@ from .levelset import Band, band_init, band_refresh, front_step, zero_level_set
 from .seedgravity import field_delta_band, field_from_level
 from .errors import ArgumentTypeError, ArgumentValueError, EngineError
 from .inversion import InversionInterrupted, InversionResult, invert
-from .section import Section, cell_attraction, section_gravity, section_gravity_update
+from .section import Section, cell_attraction, section_gravity, section_gravity_delta
 from .stations import StationFileError, read_stations, unit_scale, write_stations
 
 __all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set",
            "field_from_level", "field_delta_band",
-           "Section", "section_gravity", "section_gravity_update", "cell_attraction",
+           "Section", "section_gravity", "section_gravity_delta", "cell_attraction",
            "invert", "InversionResult", "InversionInterrupted",
            "read_stations", "write_stations", "unit_scale", "StationFileError",
            "ArgumentTypeError", "ArgumentValueError", "EngineError"]

@@ -162,7 +162,7 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
                                      "gridinfo: pass [] as stations", "lsgrav:lsgravInvert:badStations")
         geometry, stations = section, None
     else:
-        geometry = section._geometry()
+        geometry = section
     loop = _core.Inversion(model, observed, geometry, float(contrast), start_psi, sigma, outside, inside,
                            options, stations)
     try:

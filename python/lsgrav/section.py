@@ -65,8 +65,6 @@ class Section:
         return (self.x0 - self.dx / 2, self.x0 + (self.columns - 0.5) * self.dx,
                 self.z0 + (self.rows - 0.5) * self.dz, self.z0 - self.dz / 2)
 
-    def _geometry(self):
-        return (self.rows, self.columns, self.z0, self.dz, self.x0, self.dx)
 
 
 def _centres(values, name, reason):
@@ -90,7 +88,7 @@ def _centres(values, name, reason):
     return v.size, float(v[0]), float(spacing)
 
 
-def section_gravity(Psi, section, stations, contrast, coverage="binary", strike=math.inf):
+def section_gravity(Psi, section, stations, contrast, coverage="binary", strike=math.inf, cache=True):
     """Gravity of the body at the stations, in mGal.
 
     Parameters
@@ -108,25 +106,34 @@ def section_gravity(Psi, section, stations, contrast, coverage="binary", strike=
     strike : float
         Strike length in metres (2.5-D: each cell a prism of this length centred on the
         profile), or ``inf`` for 2-D.
+    cache : bool, default True
+        Keep the kernel spectra of the FFT path (stations at one height on the column
+        lattice) for the next call on the same geometry.
 
     Returns
     -------
     ndarray of float64, shape (S, 2)
         ``[gz, gx]`` in mGal: gz positive down (towards a body below the station), gx
         positive towards +x. G = 6.6743e-11 m^3 kg^-1 s^-2.
+
+    Raises
+    ------
+    TypeError, ValueError
+        With the texts of the Octave module ``sectionGravity``.
     """
-    return _core.section_gravity(Psi, section._geometry(), stations, contrast, coverage, strike)
+    return _core.section_gravity(Psi, section, stations, contrast, coverage, strike, cache)
 
 
-def section_gravity_update(g, cells, old_Psi, new_Psi, section, stations, contrast,
-                           coverage="binary", strike=math.inf):
-    """``g`` updated for the cells whose coverage changed from ``old_Psi`` to ``new_Psi``.
+def section_gravity_delta(prevG, cells, old_Psi, new_Psi, section, stations, contrast,
+                          coverage="binary", strike=math.inf):
+    """``prevG`` updated for the cells whose coverage changed from ``old_Psi`` to ``new_Psi``
+    (Octave's ``sectionGravityDelta``).
 
     Parameters
     ----------
-    g : array_like, shape (S, 2)
+    prevG : array_like, shape (S, 2)
         The gravity of ``old_Psi`` (from :func:`section_gravity` or this function), mGal.
-    cells : array_like of int, shape (Q,)
+    cells : array_like of whole numbers, shape (Q,)
         Pixel numbers ``k = r + c*rows`` of every cell whose coverage may have changed: for
         binary coverage after a front step, ``band.changedInd``; for fractional coverage
         the band pixels whose Psi changed. A cell listed twice counts once.
@@ -138,14 +145,19 @@ def section_gravity_update(g, cells, old_Psi, new_Psi, section, stations, contra
     Returns
     -------
     ndarray of float64, shape (S, 2)
-        A new array; ``g`` is not changed.
+        A new array; ``prevG`` is not changed.
+
+    Raises
+    ------
+    TypeError, ValueError
+        With the texts of the Octave module ``sectionGravityDelta``.
     """
-    return _core.section_gravity_update(g, cells, old_Psi, new_Psi, section._geometry(), stations,
-                                        contrast, coverage, strike)
+    return _core.section_gravity_delta(prevG, cells, old_Psi, new_Psi, section, stations, contrast,
+                                       coverage, strike)
 
 
 def cell_attraction(section, row, column, x, z, strike=math.inf):
     """Attraction ``(gz, gx)`` in mGal of the whole cell ``(row, column)`` of unit
     contrast (1 kg/m^3) at the station ``(x, z)``: the cell's term in every sum of the
     model, and the change of the result per unit change of the cell's coverage."""
-    return _core.cell_attraction(section._geometry(), row, column, x, z, strike)
+    return _core.cell_attraction(section, row, column, x, z, strike)

@@ -1,12 +1,11 @@
 // pySection.cpp - the physical model's functions in lsgrav._core.
 #include "pySection.h"
 
-#include "GravCalcFast.h"
+#include "threadPool.h"
 
-#include <pybind11/stl.h>
-
-#include <cmath>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace lsgravpy {
 
@@ -14,156 +13,116 @@ namespace gravity = lsgrav::gravity;
 
 namespace {
 
-double scalarOf(py::handle value, const char* reason, const char* text)
-{
-    const Argument a = doubleArgument(value);
-    arguments::requireRealNumeric(a.view, reason, text);
-    arguments::requireScalar(a.view, reason, text);
-    return a.doubles()[0];
-}
-
-// Psi: a real M x N matrix of finite values, the section's size.
-Argument levelSet(const char* reason, const char* name, py::handle Psi, const gravity::Section& section)
-{
-    const Argument psi = doubleArgument(Psi);
-    const std::string text = std::string(name) + " must be a real " + std::to_string(section.rows) + " x " +
-                             std::to_string(section.columns) + " matrix (the section's rows x columns)";
-    arguments::requireRealDouble(psi.view, reason, text.c_str());
-    if (!psi.view.isMatrix() || psi.view.rows != static_cast<std::size_t>(section.rows) ||
-        psi.view.columns != static_cast<std::size_t>(section.columns))
-        arguments::refuse(arguments::ErrorKind::value, reason, "%s", text.c_str());
-    arguments::requireFinite(psi.doubles(), psi.view.elements(), reason,
-                             (std::string(name) + " must hold finite values (no NaN or Inf)").c_str());
-    return psi;
-}
-
-int threads()
-{
-    return GravCalcFast2D::threadLimit();
-}
-
-DoubleArray sectionGravity(py::handle Psi, py::handle geometry, py::handle stations, py::handle contrast,
-                           py::handle coverage, py::handle strike)
+DoubleArray sectionGravity(py::handle Psi, py::handle section, py::handle stations, py::handle contrast,
+                           py::handle coverage, py::handle strike, py::handle cache)
 {
     return translatingErrors("sectionGravity", [&] {
-        const gravity::SectionModel model = sectionModel(geometry, contrast, coverage, strike);
-        const Argument psi = levelSet("badPsi", "Psi", Psi, model.section);
-        const StationColumns points = stationColumns(stations);
-        DoubleArray g = zeroMatrix(points.stations.count, 2);
+        const Argument grid = doubleArgument(Psi), points = doubleArgument(stations),
+                       density = doubleArgument(contrast);
+        const gravity::Section cells = sectionOf(section);
+        const double* psi = arguments::checkGrid(grid.view, cells, "Psi", "badPsi");
+        const gravity::Stations at = arguments::checkStations(points.view);
+        const double rho = arguments::checkContrast(density.view);
+        const arguments::SectionOptions options = sectionOptions(coverage, strike, cache);
+        const gravity::SectionModel model{cells, rho, options.strike, options.coverage};
+        DoubleArray g = zeroMatrix(at.count, 2);
         double* out = g.mutable_data();
         {
             py::gil_scoped_release unlocked;
-            gravity::ComputeOptions options;
-            options.threads = threads();
-            gravity::sectionGravity(model, psi.doubles(), points.stations, out, options);
+            gravity::ComputeOptions compute;
+            compute.threads = gravity::threadLimit();
+            compute.keepSpectra = options.keepSpectra;
+            gravity::sectionGravity(model, psi, at, out, compute);
         }
         return g;
     });
 }
 
-DoubleArray sectionGravityUpdate(py::handle previous, py::handle cells, py::handle oldPsi, py::handle newPsi,
-                                 py::handle geometry, py::handle stations, py::handle contrast,
-                                 py::handle coverage, py::handle strike)
+DoubleArray sectionGravityDelta(py::handle prevG, py::handle cells, py::handle oldPsi, py::handle newPsi,
+                                py::handle section, py::handle stations, py::handle contrast,
+                                py::handle coverage, py::handle strike)
 {
-    return translatingErrors("sectionGravityUpdate", [&] {
-        const gravity::SectionModel model = sectionModel(geometry, contrast, coverage, strike);
-        const Argument before = levelSet("badOldPsi", "oldPsi", oldPsi, model.section);
-        const Argument after = levelSet("badNewPsi", "newPsi", newPsi, model.section);
-        const StationColumns points = stationColumns(stations);
-        const Argument g = doubleArgument(previous);
-        const std::string gText = "g must be a real " + std::to_string(points.stations.count) +
-                                  " x 2 matrix [gz gx] (one row per station)";
-        arguments::requireRealDouble(g.view, "badG", gText.c_str());
-        if (g.view.rows != points.stations.count || g.view.columns != 2 || !g.view.isMatrix())
-            arguments::refuse(arguments::ErrorKind::value, "badG", "%s", gText.c_str());
-        const Argument list = int32Argument(cells);
-        const char* cellsText = "cells must be an int32 vector of pixel indices 0 ... rows*columns - 1";
-        arguments::requireRealInt32(list.view, "badCells", cellsText);
-        arguments::requireVector(list.view, "badCells", cellsText);
-        const long long pixels = static_cast<long long>(model.section.rows) * model.section.columns;
-        for (std::size_t i = 0; i < list.view.elements(); ++i)
-            if (list.int32s()[i] < 0 || list.int32s()[i] >= pixels)
-                arguments::refuse(arguments::ErrorKind::value, "badCells", "%s", cellsText);
-        DoubleArray out = zeroMatrix(points.stations.count, 2);
-        std::copy_n(g.doubles(), out.size(), out.mutable_data());
-        double* values = out.mutable_data();
+    return translatingErrors("sectionGravityDelta", [&] {
+        const Argument previous = doubleArgument(prevG), before = doubleArgument(oldPsi),
+                       after = doubleArgument(newPsi), points = doubleArgument(stations),
+                       density = doubleArgument(contrast);
+        const py::object list = py::module_::import("numpy").attr("asarray")(cells);
+        const char kind = py::array(list).dtype().kind();
+        const Argument pixels = kind == 'i' || kind == 'u' ? int32Argument(list) : doubleArgument(list);
+        const gravity::Section grid = sectionOf(section);
+        const gravity::Stations at = arguments::checkStations(points.view);
+        const double* g0 = arguments::checkPreviousGravity(previous.view, at.count);
+        const std::vector<int> changed = arguments::checkCells(pixels.view, grid);
+        const double* psiBefore = arguments::checkGrid(before.view, grid, "oldPsi", "badOldPsi");
+        const double* psiAfter = arguments::checkGrid(after.view, grid, "newPsi", "badNewPsi");
+        const double rho = arguments::checkContrast(density.view);
+        const arguments::SectionOptions options = sectionOptions(coverage, strike, py::none());
+        const gravity::SectionModel model{grid, rho, options.strike, options.coverage};
+        DoubleArray g = zeroMatrix(at.count, 2);
+        double* out = g.mutable_data();
+        std::copy_n(g0, 2 * at.count, out);
         {
             py::gil_scoped_release unlocked;
-            gravity::sectionGravityUpdate(model, list.int32s(), list.view.elements(), before.doubles(),
-                                          after.doubles(), points.stations, values, threads());
+            gravity::sectionGravityUpdate(model, changed.data(), changed.size(), psiBefore, psiAfter, at, out,
+                                          gravity::threadLimit());
         }
-        return out;
+        return g;
     });
 }
 
-py::tuple cellAttraction(py::handle geometry, int row, int column, double x, double z, py::handle strike)
+py::tuple cellAttraction(py::handle section, int row, int column, double x, double z, py::handle strike)
 {
     return translatingErrors("cellAttraction", [&] {
-        const gravity::SectionModel model =
-            sectionModel(geometry, py::float_(1.0), py::str("binary"), strike);
-        if (row < 0 || row >= model.section.rows || column < 0 || column >= model.section.columns)
+        const gravity::Section grid = sectionOf(section);
+        const arguments::SectionOptions options = sectionOptions(py::none(), strike, py::none());
+        if (row < 0 || row >= grid.rows || column < 0 || column >= grid.columns)
             arguments::refuse(arguments::ErrorKind::value, "badCell",
-                              "the cell (%d, %d) is not in the %d x %d section", row, column,
-                              model.section.rows, model.section.columns);
-        if (!std::isfinite(x) || !std::isfinite(z))
-            arguments::refuse(arguments::ErrorKind::value, "badStations", "the station must be finite");
-        const gravity::Attraction a = gravity::cellAttraction(model.section, model.strike, row, column, x, z);
+                              "the cell (%d, %d) is not in the %d x %d section", row, column, grid.rows,
+                              grid.columns);
+        const double station[2] = {x, z};
+        const arguments::ArrayView view{arguments::ElementClass::double_, false, false, 2, 1, 2, station};
+        const gravity::Stations at = arguments::checkStations(view);
+        const gravity::Attraction a =
+            gravity::cellAttraction(grid, options.strike, row, column, at.x[0], at.z[0]);
         return py::make_tuple(a.gz, a.gx);
     });
 }
 
 }  // namespace
 
-gravity::SectionModel sectionModel(py::handle geometry, py::handle contrast, py::handle coverage,
-                                   py::handle strike)
+gravity::Section sectionOf(py::handle section)
 {
-    const char* sectionText = "section must give rows and columns (whole numbers >= 1), finite z0 and x0, "
-                              "and finite spacings dz > 0 and dx > 0";
-    const auto fields = py::cast<std::vector<double>>(geometry);
-    gravity::SectionModel model;
-    if (fields.size() != 6) arguments::refuse(arguments::ErrorKind::value, "badSection", "%s", sectionText);
-    for (double v : fields)
-        if (!std::isfinite(v))
-            arguments::refuse(arguments::ErrorKind::value, "badSection", "%s", sectionText);
-    const double rows = fields[0], columns = fields[1];
-    if (rows < 1 || columns < 1 || rows != std::floor(rows) || columns != std::floor(columns) ||
-        rows * columns > 2147483647.0 || !(fields[3] > 0) || !(fields[5] > 0))
-        arguments::refuse(arguments::ErrorKind::value, "badSection", "%s", sectionText);
-    model.section = {
-        static_cast<int>(rows), static_cast<int>(columns), fields[2], fields[3], fields[4], fields[5]};
-    model.contrast = scalarOf(contrast, "badContrast", "contrast must be one real density contrast (kg/m^3)");
-    if (!std::isfinite(model.contrast))
-        arguments::refuse(arguments::ErrorKind::value, "badContrast", "contrast must be finite (kg/m^3)");
-    model.strike =
-        scalarOf(strike, "badStrike", "strike must be a real number: a length > 0 (m) or inf for 2-D");
-    if (!(model.strike > 0))
-        arguments::refuse(arguments::ErrorKind::value, "badStrike",
-                          "strike must be a length > 0 (m) or inf for 2-D (got %g)", model.strike);
-    const std::string rule = py::isinstance<py::str>(coverage) ? py::cast<std::string>(coverage) : "";
-    if (rule != "binary" && rule != "fractional")
-        arguments::refuse(arguments::ErrorKind::value, "badCoverage",
-                          "coverage must be 'binary' or 'fractional'");
-    model.coverage = rule == "binary" ? gravity::Coverage::binary : gravity::Coverage::fractional;
-    return model;
+    std::vector<Argument> values;
+    values.reserve(6);
+    const arguments::ArrayView* present[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        const py::object field = py::getattr(section, arguments::sectionFieldNames[i], py::none());
+        if (field.is_none()) continue;
+        values.push_back(doubleArgument(field));
+        present[i] = &values.back().view;
+    }
+    return arguments::checkSection({present[0], present[1], present[2], present[3], present[4], present[5]});
 }
 
-StationColumns stationColumns(py::handle stations)
+arguments::SectionOptions sectionOptions(py::handle coverage, py::handle strike, py::handle cache)
 {
-    const char* text = "stations must be a real S x 2 matrix [x z] of finite values (metres, z down)";
-    StationColumns out{doubleArgument(stations), {}};
-    const arguments::ArrayView& v = out.values.view;
-    arguments::requireRealDouble(v, "badStations", text);
-    if (v.dimensions != 2 || v.columns != 2 || v.rows == 0)
-        arguments::refuse(arguments::ErrorKind::value, "badStations", "%s", text);
-    arguments::requireFinite(out.values.doubles(), v.elements(), "badStations", text);
-    out.stations = {out.values.doubles(), out.values.doubles() + v.rows, v.rows};
-    return out;
+    arguments::SectionOptions options;
+    const std::pair<const char*, py::handle> given[] = {
+        {"coverage", coverage}, {"strike", strike}, {"cache", cache}};
+    for (const auto& [name, value] : given) {
+        if (value.is_none()) continue;
+        const bool isText = py::isinstance<py::str>(value);
+        const std::string text = isText ? py::cast<std::string>(value) : std::string();
+        const Argument a = doubleArgument(value);
+        arguments::readSectionOption(name, a.view, isText ? &text : nullptr, options);
+    }
+    return options;
 }
 
 void bindSection(py::module_& m)
 {
     m.def("section_gravity", &sectionGravity);
-    m.def("section_gravity_update", &sectionGravityUpdate);
+    m.def("section_gravity_delta", &sectionGravityDelta);
     m.def("cell_attraction", &cellAttraction);
 }
 

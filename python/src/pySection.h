@@ -1,26 +1,19 @@
 // pySection.h - the physical model for Python: section gravity, its incremental form and
-// the attraction of one cell, with their arguments checked.
+// the attraction of one cell, with the checks the Octave modules share.
 #ifndef LSGRAV_PYSECTION_H
 #define LSGRAV_PYSECTION_H
 
 #include "pyArrays.h"
-#include "sectionGravity.h"
-
-#include <vector>
+#include "sectionArguments.h"
 
 namespace lsgravpy {
 
-/// The model of a call: the section (rows, columns, z0, dz, x0, dx), contrast, coverage
-/// ("binary" or "fractional") and strike (> 0, inf: 2-D), checked.
-lsgrav::gravity::SectionModel sectionModel(py::handle geometry, py::handle contrast, py::handle coverage,
-                                           py::handle strike);
+/// The checked section from an object with the attributes z0, dz, x0, dx, rows and
+/// columns (a lsgrav.Section). Reason badSection.
+lsgrav::gravity::Section sectionOf(py::handle section);
 
-/// Stations [x z]: a real S x 2 array of finite values; the columns as the core takes them.
-struct StationColumns {
-    Argument values;
-    lsgrav::gravity::Stations stations;
-};
-StationColumns stationColumns(py::handle stations);
+/// The checked options coverage (text), strike and cache, each None when not given.
+arguments::SectionOptions sectionOptions(py::handle coverage, py::handle strike, py::handle cache);
 
 void bindSection(py::module_& m);
 

@@ -9,7 +9,7 @@ import pytest
 
 HERE = pathlib.Path(__file__).resolve().parent
 SOURCE_DIR = pathlib.Path(os.environ.get("LSGRAV_SOURCE_DIR", HERE.parents[1]))
-CLASSES = {"double": np.float64, "int32": np.int32, "logical": np.bool_}
+CLASSES = {"double": np.float64, "int32": np.int32, "logical": np.bool_, "char": np.uint8}
 
 
 def run_octave(code, cwd):
@@ -37,6 +37,9 @@ def read_arrays(folder):
     for line in (folder / "manifest.txt").read_text().splitlines():
         key, cls, rows, cols = line.split()
         values = np.fromfile(folder / f"{key}.bin", dtype=CLASSES[cls])
+        if cls == "char":  # a text, as Octave writes it: one byte a character
+            arrays[key] = values.tobytes().decode()
+            continue
         arrays[key] = values.reshape((int(rows), int(cols)), order="F")
     return arrays
 

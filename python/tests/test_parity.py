@@ -26,6 +26,8 @@ def octave_value(arrays, key):
         return arrays[key]
     fields = {name[len(key) + 1:]: value for name, value in arrays.items()
               if name.startswith(key + ".")}
+    if "z0" in fields:
+        return lsgrav.Section(**{name: value[0, 0] for name, value in fields.items()})
     scalars = {name: float(fields.pop(name)[0, 0]) for name in ("bw", "alpha", "dt") if name in fields}
     scalars["bw"] = int(scalars["bw"])
     vectors = {name: value.ravel(order="F") if name not in ("curvePts", "Psi", "locNB") else value
@@ -33,9 +35,19 @@ def octave_value(arrays, key):
     return lsgrav.Band(**{"dt": None, **scalars, **vectors})
 
 
+def with_options(function, fixed):
+    """The Python function called with Octave's trailing 'name', value pairs as keywords."""
+    def call(*args):
+        options = dict(zip(args[fixed::2], args[fixed + 1::2]))
+        return function(*args[:fixed], **{k: v if isinstance(v, str) else v[0, 0] for k, v in options.items()})
+    return call
+
+
 PYTHON_FUNCTION = {"bandInit": lsgrav.band_init, "frontStep": lsgrav.front_step,
                    "bandRefresh": lsgrav.band_refresh, "fieldFromLevel": lsgrav.field_from_level,
-                   "fieldDeltaBand": lsgrav.field_delta_band}
+                   "fieldDeltaBand": lsgrav.field_delta_band,
+                   "sectionGravity": with_options(lsgrav.section_gravity, 4),
+                   "sectionGravityDelta": with_options(lsgrav.section_gravity_delta, 7)}
 
 
 def test_every_recorded_call_gives_the_modules_result(recorded):

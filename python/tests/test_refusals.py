@@ -10,8 +10,11 @@ import lsgrav
 
 PSI = np.array([[-1.0, 1, 2], [1, 2, 3]])
 GRIDINFO = [0, 10, 0, 20, 5, 0, 0, 20]
+SECTION = lsgrav.Section.from_centres([5, 15], [5, 15, 25])
+STATIONS = [[0, 0], [10, 0]]
 OCTAVE_SETUP = ("psi = [-1 1 2; 1 2 3]; gi = [0 10 0 20 5 0 0 20]; s = bandInit (psi, 1, 0, 1);"
-                "g = fieldFromLevel (psi, [0 400], gi);")
+                "g = fieldFromLevel (psi, [0 400], gi); sec = lsgravSection ([5 15], [5 15 25]);"
+                "st = [0 0; 10 0]; flat = sec; flat.dz = 0; gs = sectionGravity (psi, sec, st, 1);")
 
 
 def band(**changes):
@@ -64,6 +67,24 @@ CASES = [
      "t = s; t.locNB(:) = 0; frontStep (t, [1 1])", ValueError),
     (lambda: lsgrav.band_refresh(band(indices=band().indices[:1])),
      "t = s; t.indices = t.indices(1); bandRefresh (t)", ValueError),
+    (lambda: lsgrav.section_gravity(PSI, lsgrav.Section(2, 3, 5, 0, 5, 10), STATIONS, 1),
+     "sectionGravity (psi, flat, st, 1)", ValueError),
+    (lambda: lsgrav.section_gravity(PSI.T, SECTION, STATIONS, 1), "sectionGravity (psi', sec, st, 1)",
+     ValueError),
+    (lambda: lsgrav.section_gravity(PSI, SECTION, [[0, 0, 0]], 1), "sectionGravity (psi, sec, [0 0 0], 1)",
+     ValueError),
+    (lambda: lsgrav.section_gravity(PSI, SECTION, STATIONS, 1j), "sectionGravity (psi, sec, st, 1i)", TypeError),
+    (lambda: lsgrav.section_gravity(PSI, SECTION, STATIONS, 1, coverage="half"),
+     "sectionGravity (psi, sec, st, 1, 'coverage', 'half')", ValueError),
+    (lambda: lsgrav.section_gravity(PSI, SECTION, STATIONS, 1, strike=-1),
+     "sectionGravity (psi, sec, st, 1, 'strike', -1)", ValueError),
+    (lambda: lsgrav.section_gravity_delta(np.zeros((2, 2)), [6], PSI, PSI, SECTION, STATIONS, 1),
+     "sectionGravityDelta (gs, 6, psi, psi, sec, st, 1)", ValueError),
+    (lambda: lsgrav.section_gravity_delta(np.zeros((3, 2)), [1], PSI, PSI, SECTION, STATIONS, 1),
+     "sectionGravityDelta (zeros (3, 2), 1, psi, psi, sec, st, 1)", ValueError),
+    (lambda: lsgrav.Section.from_centres([1, 2, 4], [1, 2]), "lsgravSection ([1 2 4], [1 2])", ValueError),
+    (lambda: lsgrav.Section.from_centres([1, 2], [3, 2]), "lsgravSection ([1 2], [3 2])", ValueError),
+    (lambda: lsgrav.Section.from_centres([1], [1, 2]), "lsgravSection (1, [1 2])", TypeError),
 ]
 
 
@@ -100,7 +121,8 @@ def test_refused_with_the_modules_text(octave_refusals, k):
         assert message and str(refused.value) == message
         assert refused.value.identifier == f"lsgrav:{module}:badStructure"
     else:
-        assert str(refused.value) == message[len(module) + 2:]
+        prefix = module + ": "  # Octave puts a module's name before its text
+        assert str(refused.value) == (message[len(prefix):] if message.startswith(prefix) else message)
         assert refused.value.identifier == identifier
 
 

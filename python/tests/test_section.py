@@ -89,7 +89,7 @@ def test_incremental_form_follows_front_steps(coverage):
         speed = 1.0 + 0.5 * np.sin(band.curvePts[:, 1] / 4.0) * (step % 3 - 1)
         after = lsgrav.front_step(band, speed)
         cells = after.changedInd if coverage == "binary" else np.union1d(band.indices, after.indices)
-        g = lsgrav.section_gravity_update(g, cells, band.Psi, after.Psi, SECTION, stations, 400.0,
+        g = lsgrav.section_gravity_delta(g, cells, band.Psi, after.Psi, SECTION, stations, 400.0,
                                           coverage=coverage)
         after.curvePts = lsgrav.zero_level_set(after.Psi)
         band = after

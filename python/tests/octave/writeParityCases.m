@@ -44,6 +44,31 @@ function writeParityCases (folder)
     record ([name '_cached'], 'fieldFromLevel', s.Psi, rhos, gridinfo, cache, ...
             fieldFromLevel (s.Psi, rhos, gridinfo, cache));
   end
+  % The physical model: irregular stations and stations on the column lattice, binary and
+  % fractional coverage, 2-D and 2.5-D, and the incremental form over one front step.
+  section = lsgravSection ((0:39)' * 10 + 5, (0:59) * 10 + 5);
+  irregular = [-150 0; 12.5 -3; 275 0; 311 -20; 900 40; 200 80];
+  lattice = [section.x0 + 10 * (-5:64)', zeros(70, 1)];
+  s = bandInit (hypot (r - 20, c - 30) - 10.3, 3, 0.2, 0.5);
+  next = frontStep (s, 0.2 + 0.01 * s.curvePts(:, 2));
+  for coverage = {'binary', 'fractional'}
+    for strike = [Inf 250]
+      for at = {irregular, lattice}
+        id = sprintf ('section_%s_%g_%d', coverage{1}, strike, rows (at{1}));
+        g = sectionGravity (s.Psi, section, at{1}, 350, 'coverage', coverage{1}, 'strike', strike);
+        record ([id '_full'], 'sectionGravity', s.Psi, section, at{1}, 350, 'coverage', coverage{1}, ...
+                'strike', strike, g);
+        cells = next.changedInd;
+        if (strcmp (coverage{1}, 'fractional'))
+          cells = union (s.indices, next.indices);
+        end
+        record ([id '_delta'], 'sectionGravityDelta', g, cells, s.Psi, next.Psi, section, at{1}, 350, ...
+                'coverage', coverage{1}, 'strike', strike, ...
+                sectionGravityDelta (g, cells, s.Psi, next.Psi, section, at{1}, 350, ...
+                                     'coverage', coverage{1}, 'strike', strike));
+      end
+    end
+  end
   fclose (calls);
 end
 
