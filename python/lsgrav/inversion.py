@@ -85,7 +85,7 @@ class InversionInterrupted(KeyboardInterrupt):
 
 def invert(observed, stations, section, contrast, start_psi, *, sigma, target_chi2=None,
            max_iterations=500, alpha=0.5, bw=3, dt=1.0, resync=5, coverage=None,
-           strike=math.inf, outside=None, inside=None, verbose=False, model="physical"):
+           strike=math.inf, outside=None, inside=None, verbose=False, model="physical", tolerance=1e-3):
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
     Every iteration runs in C++: curve points from the band's zero crossings, the speed
@@ -130,6 +130,9 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     verbose : bool, default False
         Write one line per accepted step to standard output.
     model : {"physical", "seed"}
+    tolerance : float, default 1e-3
+        Stop with ``"noProgress"`` when chi^2 falls by less than this fraction over the
+        last 10 accepted steps.
 
     Returns
     -------
@@ -145,7 +148,7 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         On Ctrl-C, carrying the state reached.
     """
     options = _options(sigma, target_chi2, max_iterations, alpha, bw, dt, resync, coverage, strike,
-                       verbose, model)
+                       verbose, model, tolerance)
     observed = np.asarray(observed)
     if observed.ndim == 1:
         observed = observed[:, None]
@@ -160,10 +163,8 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         if stations is not None and np.size(stations) > 0:
             raise ArgumentValueError("with 'model', 'seed' the stations are one per column, given by the "
                                      "gridinfo: pass [] as stations", "lsgrav:lsgravInvert:badStations")
-        geometry, stations = section, None
-    else:
-        geometry = section
-    loop = _core.Inversion(model, observed, geometry, float(contrast), start_psi, sigma, outside, inside,
+        stations = None
+    loop = _core.Inversion(model, observed, section, float(contrast), start_psi, sigma, outside, inside,
                            options, stations)
     try:
         while not loop.run(0.25):
@@ -191,12 +192,13 @@ def _bad_option(text):
     raise ArgumentValueError(text, "lsgrav:lsgravInvert:badOption")
 
 
-def _options(sigma, target_chi2, max_iterations, alpha, bw, dt, resync, coverage, strike, verbose, model):
+def _options(sigma, target_chi2, max_iterations, alpha, bw, dt, resync, coverage, strike, verbose, model,
+             tolerance):
     if sigma is None:
         raise ArgumentValueError("'sigma' is required: the standard deviation of each datum (> 0)",
                                  "lsgrav:lsgravInvert:noSigma")
     numbers = {"maxIterations": max_iterations, "alpha": alpha, "bw": bw, "dt": dt, "resync": resync,
-               "strike": strike}
+               "strike": strike, "tolerance": tolerance}
     for name, value in numbers.items():
         if isinstance(value, bool) or not isinstance(value, (int, float, np.integer, np.floating)):
             raise ArgumentTypeError(f"{name} must be a real number", "lsgrav:lsgravInvert:badOption")
@@ -218,4 +220,4 @@ def _options(sigma, target_chi2, max_iterations, alpha, bw, dt, resync, coverage
     return {"alpha": float(alpha), "bw": int(bw), "maxIterations": int(max_iterations),
             "targetChi2": -1.0 if target_chi2 is None else float(target_chi2), "dt": float(dt),
             "resync": int(resync), "verbose": bool(verbose), "coverage": coverage or "",
-            "strike": float(strike)}
+            "strike": float(strike), "tolerance": float(tolerance)}

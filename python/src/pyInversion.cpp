@@ -3,8 +3,10 @@
 #include "pyInversion.h"
 
 #include "Inversion.h"
+#include "PhysicalModel.h"
 #include "SeedModel.h"
 #include "pyBand.h"
+#include "pySection.h"
 
 #include <string>
 #include <vector>
@@ -54,6 +56,7 @@ inv::InversionOptions optionsOf(const py::dict& options)
     o.dt = option<double>(options, "dt");
     o.resync = option<int>(options, "resync");
     o.verbose = option<bool>(options, "verbose");
+    o.progressTolerance = option<double>(options, "tolerance");
     return o;
 }
 
@@ -73,7 +76,7 @@ const Argument& realMatrix(const Argument& a, const char* reason, const char* te
 
 PyInversion::PyInversion(const std::string& model, py::handle observed, py::handle geometry, double contrast,
                          py::handle startPsi, py::handle sigma, py::handle outside, py::handle inside,
-                         const py::dict& options, py::handle /*stations*/)
+                         const py::dict& options, py::handle stations)
 {
     translatingErrors("lsgravInvert", [&] {
         const Argument data = doubleArgument(observed);
@@ -96,8 +99,16 @@ PyInversion::PyInversion(const std::string& model, py::handle observed, py::hand
                                                        static_cast<int>(start.view.columns),
                                                        gridinfo.doubles(), contrast);
         } else {
-            arguments::refuse(arguments::ErrorKind::value, "badOption",
-                              "model must be 'physical' or 'seed', not '%s'", model.c_str());
+            const lsgrav::gravity::Section section = sectionOf(geometry);
+            const Argument points = doubleArgument(stations);
+            const lsgrav::gravity::Stations at = arguments::checkStations(points.view);
+            const inv::Coverage coverage = option<std::string>(options, "coverage") == "binary"
+                                               ? inv::Coverage::binary
+                                               : inv::Coverage::fractional;
+            forward =
+                std::make_unique<inv::PhysicalModel>(section, std::vector<double>(at.x, at.x + at.count),
+                                                     std::vector<double>(at.z, at.z + at.count), contrast,
+                                                     option<double>(options, "strike"), coverage);
         }
         dataColumns_ = static_cast<int>(data.view.columns);
         auto printer = [this](const std::string& line) { lines_.push_back(line); };

@@ -8,18 +8,16 @@ import lsgrav
 from lsgrav import ensemble
 
 
-def seed_problem(name="profile", centre=300.0):
-    """A disc under the seed model's stations, and a box to start from."""
-    z = np.arange(20) * 10.0 + 5.0
-    x = np.arange(40) * 10.0 + 5.0
-    X, Z = np.meshgrid(x, z)
+def disc_problem(name="profile", centre=300.0):
+    """A disc under 21 stations, physical model, inverted from a slab."""
+    section = lsgrav.Section.from_centres(np.arange(20) * 10.0 + 5.0, np.arange(40) * 10.0 + 5.0)
+    X, Z = np.meshgrid(section.x, section.z)
     truth = (np.hypot(X - centre, Z - 100) - 40) / 10
-    gridinfo = [z[0], z[-1], x[0], x[-1], 0, 0, x[0], x[-1]]
-    observed = lsgrav.field_from_level(truth, [0, 400], gridinfo)
-    start = np.maximum(abs(Z - 100) - 60, abs(X - 200) - 150) / 10
-    sigma = 0.05 * abs(observed).max()
-    return ensemble.Problem(observed, None, gridinfo, 400.0, start, sigma,
-                            options={"model": "seed", "max_iterations": 60}, name=name)
+    stations = np.column_stack([np.linspace(0, 400, 21), np.zeros(21)])
+    observed = lsgrav.section_gravity(truth, section, stations, 400.0, coverage="fractional")
+    sigma = 0.01 * abs(observed).max()
+    return ensemble.Problem(observed, stations, section, 400.0, ensemble.Slab(40, 160), sigma,
+                            options={"max_iterations": 80}, name=name)
 
 
 def same(a, b):
@@ -42,9 +40,9 @@ def client():
 
 
 def test_cluster_equals_serial(client):
-    problem = seed_problem()
+    problem = disc_problem()
     members = (ensemble.noise_members(problem, 6, seed=3) + ensemble.alpha_members(problem, [0.1, 2.0])
-               + ensemble.start_members(problem, [problem.start * 0.5]))
+               + ensemble.start_members(problem, [ensemble.HalfSpace(120), problem.start.psi(problem.section)]))
     serial = ensemble.run_serial(members)
     same(ensemble.run(members, client, progress=False), serial)
     # The statistics are those of the members.
@@ -56,7 +54,7 @@ def test_cluster_equals_serial(client):
 
 
 def test_many_profiles_give_one_result_each(client):
-    problems = [seed_problem("west", 150.0), seed_problem("east", 250.0)]
+    problems = [disc_problem("west", 150.0), disc_problem("east", 250.0)]
     members = ensemble.crossed(ensemble.profile_members(problems), 2)
     results = ensemble.run(members, client, progress=False)
     assert set(results) == {"west", "east"}

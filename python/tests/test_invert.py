@@ -34,6 +34,35 @@ def test_seed_inversion_equals_octaves(octave, tmp_path):
         np.testing.assert_array_equal(getattr(r, name), o[name].ravel(), err_msg=name)
 
 
+OCTAVE_PHYSICAL_CASE = """
+section = lsgravSection ((0:19)' * 20 + 10, (0:39) * 20 + 10);
+[X, Z] = meshgrid ((0:39) * 20 + 10, (0:19)' * 20 + 10);
+truth = (hypot (X - 420, Z - 180) - 90) / 20;
+stations = [linspace(-100, 900, 31)', -5 * ones(31, 1)];
+g = sectionGravity (truth, section, stations, -250, 'coverage', 'fractional');
+g = g + 0.002 * sin (1:31)' * [1 1];
+start = max (abs (Z - 200) - 150, abs (X - 400) - 300) / 20;
+r = lsgravInvert (g, stations, section, -250, start, 'sigma', 0.002, 'maxIterations', 60, 'alpha', 0.2);
+writeArrays ('.', 'g', g); writeArrays ('.', 'start', start); writeArrays ('.', 'stations', stations);
+writeArrays ('.', 'Psi', r.Psi); writeArrays ('.', 'chi2', r.chi2); writeArrays ('.', 'mass', r.mass);
+writeArrays ('.', 'predicted', r.predicted); writeArrays ('.', 'stop', r.stopReason);
+"""
+
+
+def test_physical_inversion_equals_octaves(octave, tmp_path):
+    (tmp_path / "physicalCase.m").write_text(OCTAVE_PHYSICAL_CASE)
+    octave("physicalCase", tmp_path)
+    o = read_arrays(tmp_path)
+    section = lsgrav.Section.from_centres(np.arange(20) * 20 + 10, np.arange(40) * 20 + 10)
+    r = lsgrav.invert(o["g"], o["stations"], section, -250, o["start"], sigma=0.002, max_iterations=60,
+                      alpha=0.2)
+    assert r.stop_reason == o["stop"]
+    np.testing.assert_array_equal(r.Psi, o["Psi"])
+    np.testing.assert_array_equal(r.predicted, o["predicted"])
+    np.testing.assert_array_equal(r.chi2, o["chi2"].ravel())
+    np.testing.assert_array_equal(r.mass, o["mass"].ravel())
+
+
 def seed_case():
     z = np.arange(30) * 10.0 + 5
     x = np.arange(60) * 10.0 + 5
