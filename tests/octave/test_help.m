@@ -17,6 +17,8 @@ function test_help ()
                         {'mGal', 'positive downward', 'towards +x', 'fractional', 'strike', 'Example'}
     'sectionGravityDelta', 'g = sectionGravityDelta(prevG, cells, oldPsi, newPsi, section, stations, contrast)', ...
                         {'0-based', 'changedInd', 'Example'}
+    'lsgrav',           'LSGRAV',  {'bandInit', 'frontStep', 'bandRefresh', 'fieldFromLevel', ...
+                                    'fieldDeltaBand', 'zeroLevelSet', 'lsgravDemo'}
   };
   for k = 1:rows (cases)
     [name, callForm, words] = cases{k, :};
@@ -25,7 +27,7 @@ function test_help ()
       assert (! isempty (strfind (text, w{1})), 'help %s does not mention "%s"', name, w{1});
     end
     % The module, not its help file, is what a call reaches.
-    if (! strcmp (name, 'zeroLevelSet'))
+    if (! any (strcmp (name, {'zeroLevelSet', 'lsgrav'})))
       [~, ~, ext] = fileparts (which (name));
       assert (strcmp (ext, '.mex'), 'a call of %s reaches %s', name, which (name));
     end
