@@ -1,0 +1,73 @@
+function test_plot ()
+  % lsgravPlot draws headless to each file type, points the depth axis down, and
+  % refuses a result it cannot draw.
+  section = lsgravSection ((5:10:295)', 5:10:995);
+  [x, z] = meshgrid (5:10:995, (5:10:295)');
+  truth = (hypot (x - 500, z - 120) - 60) / 10;
+  stations = [(0:50:1000)', -5 * ones(21, 1)];
+  observed = [1 ./ (1 + ((stations(:, 1) - 500) / 120) .^ 2), zeros(21, 1)];
+  observed(3, 1) = NaN;
+  result = struct ('Psi', truth + 0.7, 'predicted', observed * 0.9, 'chi2', [400 90 30 18], ...
+                   'targetChi2', 42, 'iterations', 3, 'stopReason', 'target', ...
+                   'mass', [3 2 1.5 1.4] * 1e6);
+  common = {'section', section, 'stations', stations, 'observed', observed, 'sigma', 0.02};
+
+  work = tempname ();
+  mkdir (work);
+  cleanup = onCleanup (@() removeFolder (work));
+  cases = {
+    % file          options                           file starts with
+    'a.png',        {'truth', truth, 'title', 'disk'}, char([137 80 78 71])
+    'b.PDF',        {'truth', truth <= 0},             '%PDF'
+    'c.svg',        {'sigma', []},                     '<?xml'
+  };
+  for k = 1:rows (cases)
+    [name, options, magic] = cases{k, :};
+    file = fullfile (work, name);
+    lsgravPlot (result, file, common{:}, options{:});
+    fid = fopen (file, 'r');
+    head = fread (fid, numel (magic), 'char=>char')';
+    fclose (fid);
+    assert (strcmp (head, magic), '%s does not start as its type should', name);
+  end
+  picture = imread (fullfile (work, 'a.png'));
+  assert (size (picture, 1) > 500 && size (picture, 2) > 800);
+  assert (numel (unique (picture(:))) > 10, 'the PNG is nearly blank');
+
+  % Fields of the result stand in for options; the drawn figure has its depth
+  % axis reversed and labelled axes.
+  result.section = section;
+  result.stations = stations;
+  handle = lsgravPlot (result);
+  closer = onCleanup (@() close (handle));
+  labels = cellfun (@(a) get (get (a, 'ylabel'), 'string'), num2cell (findobj (handle, 'type', 'axes')), ...
+                    'uniformoutput', false);
+  depthAxes = findobj (handle, 'type', 'axes')(strcmp (labels, 'depth z (m)'));
+  assert (numel (depthAxes) == 1 && strcmp (get (depthAxes, 'ydir'), 'reverse'));
+  assert (any (strcmp (labels, 'gravity anomaly (mGal)')));
+
+  id = 'lsgrav:lsgravPlot:';
+  bad = {
+    % call                                                          identifier
+    @() lsgravPlot (struct ('chi2', 1), fullfile (work, 'd.png')),   [id 'badResult']
+    @() lsgravPlot (result, fullfile (work, 'd.jpg')),               [id 'badFile']
+    @() lsgravPlot (rmfield (result, 'section'), fullfile (work, 'd.png')), [id 'badOption']
+    @() lsgravPlot (result, fullfile (work, 'd.png'), 'truth', true (3)),   [id 'badOption']
+    @() lsgravPlot (result, fullfile (work, 'd.png'), 'observed', observed(1:5, :)), [id 'badOption']
+    @() lsgravPlot (result, fullfile (work, 'd.png'), 'colour', 'red'),      [id 'badOption']
+  };
+  for k = 1:rows (bad)
+    try
+      bad{k, 1} ();
+      error ('accepted: %s', func2str (bad{k, 1}));
+    catch err
+      assert (strcmp (err.identifier, bad{k, 2}), '%s: %s', func2str (bad{k, 1}), err.message);
+    end
+  end
+  assert (! exist (fullfile (work, 'd.png'), 'file'));
+end
+
+function removeFolder (folder)
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (folder, 's');
+end
