@@ -5,7 +5,9 @@ function figureHandle = lsgravPlot (result, varargin)
   %   lsgravPlot (result, file, 'name', value, ...)
   %   figureHandle = lsgravPlot (...)
   %
-  %   result  the struct that lsgravInvert returns
+  %   result  the result of lsgravInvert (or a struct with its fields: Psi, and
+  %           where there, predicted, chi2, targetChi2, mass, iterations,
+  %           stopReason, coverage)
   %   file    a file name ending in .png, .pdf or .svg: the figure is written there
   %           and closed. Without a file it is drawn on screen (without a display it
   %           is drawn off screen and only its handle is returned).
@@ -30,8 +32,11 @@ function figureHandle = lsgravPlot (result, varargin)
   %     'sigma'      scalar, S x 1 or the size of observed, in mGal
   %     'truth'      the true body, as a level set (negative inside) or a logical
   %                  mask of the section's size
+  %     'outline'    the true body as polygon corners, K x 2 [x z] in metres, or a
+  %                  cell array of them, one per body (drawn dashed)
   %     'title'      a title over the figure ['']
   %     'resolution' dots per inch of a PNG [100]
+  %     'dataUnit'   the unit named on the data axis ['mGal']
   %   The section is needed; stations, observed and sigma only for their parts.
   %
   %   Headless Octave (octave-cli, or no display) draws with the gnuplot toolkit,
@@ -53,7 +58,7 @@ function figureHandle = lsgravPlot (result, varargin)
   %
   %   See also lsgravInvert, lsgravReadStations, lsgravSurveySection.
 
-  [file, opts] = plotOptions (result, varargin{:});
+  [result, file, opts] = plotOptions (result, varargin{:});
   device = '';
   visible = 'on';
   if (~isempty (file))
@@ -73,7 +78,7 @@ function figureHandle = lsgravPlot (result, varargin)
   axes ('position', [0.08 0.60 0.58 0.31]);
   drawData (result, opts, [x(1) x(end)] + [-1 1] * opts.section.dx / 2);
   axes ('position', [0.08 0.07 0.58 0.38]);
-  drawSection (result.Psi, x, z, opts);
+  drawSection (coverageOf (result), result.Psi, x, z, opts);
   axes ('position', [0.72 0.08 0.26 0.38], 'visible', 'off');
   drawSummary (result, opts);
   if (~isempty (opts.title))
@@ -90,7 +95,10 @@ function figureHandle = lsgravPlot (result, varargin)
   end
 end
 
-function [file, opts] = plotOptions (result, varargin)
+function [result, file, opts] = plotOptions (result, varargin)
+  if (isobject (result))
+    result = struct (result);                  % lsgravInvertResult
+  end
   if (~isstruct (result) || ~isscalar (result) || ~isfield (result, 'Psi') ...
       || ~isnumeric (result.Psi) || ~ismatrix (result.Psi))
     fail ('badResult', 'lsgravPlot: result must be the struct of lsgravInvert, with its Psi');
@@ -103,8 +111,8 @@ function [file, opts] = plotOptions (result, varargin)
       fail ('badFile', 'lsgravPlot: the file name must be text ending in .png, .pdf or .svg');
     end
   end
-  opts = struct ('section', [], 'stations', [], 'observed', [], 'sigma', [], 'truth', [], ...
-                 'title', '', 'resolution', 100);
+  opts = struct ('section', [], 'stations', [], 'observed', [], 'sigma', [], 'truth', [], 'outline', [], ...
+                 'title', '', 'resolution', 100, 'dataUnit', 'mGal');
   for name = fieldnames (opts)'
     if (isfield (result, name{1}))
       opts.(name{1}) = result.(name{1});
@@ -128,6 +136,12 @@ function [file, opts] = plotOptions (result, varargin)
   if (~isempty (truth) && ~isequal (size (truth), size (result.Psi)))
     fail ('badOption', 'lsgravPlot: truth must be a level set or a mask of %d x %d cells', ...
           size (result.Psi));
+  end
+  if (~iscell (opts.outline))
+    opts.outline = {opts.outline};
+  end
+  if (~all (cellfun (@(p) isempty (p) || (isnumeric (p) && columns (p) == 2), opts.outline)))
+    fail ('badOption', 'lsgravPlot: outline must be K x 2 [x z] corners, or a cell array of them');
   end
   if (~isempty (opts.observed) && rows (opts.stations) ~= rows (opts.observed))
     fail ('badOption', 'lsgravPlot: observed needs one row per station (%d stations, %d rows)', ...
@@ -176,7 +190,7 @@ function drawData (result, opts, xLimits)
     legend (labels, 'location', 'northeast');
   end
   xlabel ('x (m)');
-  ylabel ('gravity anomaly (mGal)');
+  ylabel (sprintf ('gravity anomaly (%s)', opts.dataUnit));
   title ('data');
 end
 
@@ -186,8 +200,16 @@ function sigma = expandSigma (sigma, dataSize)
   end
 end
 
-function drawSection (Psi, x, z, opts)
-  coverage = min (1, max (0, 0.5 - Psi));
+function coverage = coverageOf (result)
+  % The cells' share of the body, as the inversion counted it.
+  if (isfield (result, 'coverage') && strcmp (result.coverage, 'binary'))
+    coverage = double (result.Psi <= 0);
+  else
+    coverage = min (1, max (0, 0.5 - result.Psi));
+  end
+end
+
+function drawSection (coverage, Psi, x, z, opts)
   imagesc (x, z, coverage, [0 1]);
   colormap (flipud (gray (64)) * 0.6 + 0.4);   % white outside, mid grey inside
   hold on;
@@ -201,6 +223,12 @@ function drawSection (Psi, x, z, opts)
     end
     contour (x, z, truth, [0 0], 'linecolor', [0 0 0], 'linestyle', '--', 'linewidth', 2);
   end
+  for k = 1:numel (opts.outline)
+    corners = opts.outline{k};
+    if (~isempty (corners))
+      plot (corners([1:end 1], 1), corners([1:end 1], 2), 'k--', 'linewidth', 2);
+    end
+  end
   if (~isempty (opts.stations))
     plot (opts.stations(:, 1), opts.stations(:, 2), 'kv', 'markerfacecolor', 'w', 'markersize', 5);
   end
@@ -213,7 +241,7 @@ function drawSection (Psi, x, z, opts)
   axis ([x(1) - opts.section.dx / 2, x(end) + opts.section.dx / 2, zTop, z(end) + opts.section.dz / 2]);
   xlabel ('x (m)');
   ylabel ('depth z (m)');
-  if (isempty (opts.truth))
+  if (isempty (opts.truth) && all (cellfun (@isempty, opts.outline)))
     title ('recovered body (grey, solid line)');
   else
     title ('recovered body (grey, solid line), true body (dashed)');
@@ -256,8 +284,7 @@ function drawSummary (result, opts)
     lines{end + 1} = sprintf ('mass: %.4g kg/m', result.mass(end));
   end
   cellArea = opts.section.dz * opts.section.dx;
-  lines{end + 1} = sprintf ('body: %.4g m^2 of section', ...
-                            sum (min (1, max (0, 0.5 - result.Psi(:)))) * cellArea);
+  lines{end + 1} = sprintf ('body: %.4g m^2 of section', sum (coverageOf (result)(:)) * cellArea);
   for k = 1:numel (lines)                      % gnuplot takes no multi-line text
     text (0, 1 - 0.1 * (k - 1), lines{k}, 'verticalalignment', 'top', 'fontsize', 11);
   end

@@ -19,7 +19,7 @@ function test_plot ()
     % file          options                           file starts with
     'a.png',        {'truth', truth, 'title', 'disk'}, char([137 80 78 71])
     'b.PDF',        {'truth', truth <= 0},             '%PDF'
-    'c.svg',        {'sigma', []},                     '<?xml'
+    'c.svg',        {'sigma', [], 'outline', {[400 60; 600 60; 500 180], []}}, '<?xml'
   };
   for k = 1:rows (cases)
     [name, options, magic] = cases{k, :};
@@ -55,6 +55,7 @@ function test_plot ()
     @() lsgravPlot (result, fullfile (work, 'd.png'), 'truth', true (3)),   [id 'badOption']
     @() lsgravPlot (result, fullfile (work, 'd.png'), 'observed', observed(1:5, :)), [id 'badOption']
     @() lsgravPlot (result, fullfile (work, 'd.png'), 'colour', 'red'),      [id 'badOption']
+    @() lsgravPlot (result, fullfile (work, 'd.png'), 'outline', ones (3)),  [id 'badOption']
   };
   for k = 1:rows (bad)
     try
