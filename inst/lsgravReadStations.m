@@ -36,7 +36,9 @@ function [stations, observed, sigma] = lsgravReadStations (file, varargin)
   %
   %   x, z and elevation must be finite numbers on every line. gz and gx may be
   %   missing (empty or NaN) but not infinite or non-numeric. sigma must be a
-  %   positive finite number on every line with a datum. Two lines with the same x and
+  %   positive finite number on every line, as lsgravInvert requires it for every
+  %   datum (it leaves out the missing ones). Numbers are plain decimals with a
+  %   point: a decimal comma (0,5) is refused. Two lines with the same x and
   %   z are refused. Each refusal names the line of the file and the column, with an
   %   identifier lsgrav:lsgravReadStations:<reason>: noFile, empty, badHeader,
   %   missingColumn, badUnit, badLine, badValue, duplicateStation, badOption.
@@ -247,12 +249,12 @@ function checkSigma (sigma, observed, lineNumbers, columns)
   if (~any (strcmp ({columns.name}, 'sigma_gx')))
     names = {'sigma', 'sigma'};
   end
-  bad = ~isnan (observed) & ~(sigma > 0);      % NaN sigma with a datum is refused too
+  bad = ~(sigma > 0);                          % lsgravInvert wants one for every datum
   if (any (bad(:)))
     [row, component] = find (bad, 1);
     k = find (strcmp ({columns.name}, names{component}));
     fail ('badValue', ['lsgravReadStations: line %d, column %d (%s): sigma must be a positive ' ...
-          'number where there is a datum'], lineNumbers(row), k, columns(k).label);
+          'number on every line, a missing datum''s too'], lineNumbers(row), k, columns(k).label);
   end
 end
 

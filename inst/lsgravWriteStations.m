@@ -124,8 +124,8 @@ end
 function sigma = expandSigma (sigma, dataSize)
   shapes = [1 1; dataSize(1) 1; 1 dataSize(2); dataSize];
   if (~isnumeric (sigma) || ~isreal (sigma) || ~ismember (size (sigma), shapes, 'rows') ...
-      || any (sigma(:) <= 0) || any (isinf (sigma(:))))
-    fail ('badSigma', ['lsgravWriteStations: sigma must be positive (or NaN), as a scalar, ' ...
+      || ~all (sigma(:) > 0) || any (isinf (sigma(:))))
+    fail ('badSigma', ['lsgravWriteStations: sigma must be positive and finite, as a scalar, ' ...
           'S x 1, one per component or the size of data (%d x %d)'], dataSize);
   end
   sigma = repmat (sigma, dataSize ./ size (sigma));

@@ -21,8 +21,6 @@ function readCases (file)
     ['# survey 7' nl 'GZ , Sigma, X ,Z' nl nl '3,0.1,5,1' nl '# gap' nl '4,0.2,6,1' nl], {}, [5 1; 6 1], [3; 4],          [0.1; 0.2]
     % two components, missing data kept as NaN, sigma_gx apart from sigma
     ['x,z,gz,gx,sigma,sigma_gx' nl '0,0,,NaN,0.1,0.3' nl '1,0,2,-1,0.1,0.3' nl], {}, [0 0; 1 0],     [NaN NaN; 2 -1],    [0.1 0.3; 0.1 0.3]
-    % a line without data may lack sigma
-    ['x,z,gz,sigma' nl '0,0,nan,' nl '1,0,2,0.5' nl],        {},                     [0 0; 1 0],         [NaN; 2],           [NaN; 0.5]
     % options give units to columns without one; semicolons and tabs are found
     ['x;z;gz' nl '1;0;30' nl],                               {'lengthUnit', 'km', 'gravityUnit', 'gu'}, [1000 0], 3, []
     ["x\tz[m]\tgz" nl "1\t5\t30" nl],                        {'lengthUnit', 'km'},   [1000 5],           30,                 []
@@ -70,6 +68,7 @@ function refusalCases (file)
     ['x,z,gz' nl '--1,0,1' nl],                   [id 'badValue'],         'line 2, column 1 (x)'
     ['x,z,gz,sigma' nl '0,0,1,0' nl],             [id 'badValue'],         'line 2, column 4 (sigma): sigma must be a positive'
     ['x,z,gz,sigma' nl '0,0,1,' nl],              [id 'badValue'],         'line 2, column 4 (sigma)'
+    ['x,z,gz,sigma' nl '0,0,1,1' nl '1,0,,' nl],  [id 'badValue'],         'line 3, column 4 (sigma): sigma must be a positive number on every line'
     ['x,z,gz,gx,sigma,sigma_gx' nl '0,0,1,1,1,-1' nl], [id 'badValue'],    'line 2, column 6 (sigma_gx)'
     ['x,z,gz' nl '5,1,1' nl '0,0,2' nl '5,1,3' nl], [id 'duplicateStation'], 'lines 2 and 4 hold the same station (x = 5 m, z = 1 m)'
     % a station in km equals one in m after conversion
@@ -126,6 +125,7 @@ function roundTrips (file)
     @() lsgravWriteStations (file, stations, [data data]),              [id 'badData']
     @() lsgravWriteStations (file, stations, data, 'sigma', [1 2 3]),   [id 'badSigma']
     @() lsgravWriteStations (file, stations, data, 'sigma', 0),         [id 'badSigma']
+    @() lsgravWriteStations (file, stations, data, 'sigma', NaN),       [id 'badSigma']
     @() lsgravWriteStations (file, stations, data, 'digits', 20),       [id 'badOption']
     @() lsgravWriteStations (file, stations, data, 'gravityUnit', 'g'), [id 'badUnit']
     @() lsgravWriteStations (fullfile (file, 'x.csv'), stations, data), [id 'cannotWrite']

@@ -1,0 +1,70 @@
+function test_examples ()
+  % Every script of the examples gallery runs at a small size, reaches its target
+  % and writes its figure; the polygon formula that makes their data agrees with
+  % the textbook cylinder.
+  examples = fullfile (fileparts (mfilename ('fullpath')), '..', '..', 'examples');
+  addpath (examples);
+  addpath (fullfile (examples, '..', 'demo'));          % misfitSpeed, for seedLoop
+  polygonAgainstCylinder ();
+
+  work = tempname ();
+  mkdir (work);
+  here = pwd ();
+  cleanup = onCleanup (@() leave (here, work));
+  cd (work);
+  cases = {
+    % script              cell size (m)
+    'dippingDyke',        25
+    'buriedCylinder',     25
+    'faultStep',          25
+    'sedimentaryBasin',   25
+    'twoBodies',          25
+    'seedLoop',           25
+  };
+  for k = 1:rows (cases)
+    [name, cellSize] = cases{k, :};
+    [reason, output] = runExample (fullfile (examples, [name '.m']), cellSize);
+    assert (strcmp (reason, 'target'), '%s at %g m cells stopped: %s\n%s', name, cellSize, ...
+            reason, output);
+    info = dir ([name '.png']);
+    assert (numel (info) == 1 && info.bytes > 10000, '%s wrote no figure', name);
+  end
+end
+
+function [reason, output] = runExample (file, cellSize)
+  % A workspace of its own for each script, with only cellSize set.
+  output = evalc ('source (file)');
+  if (exist ('result', 'var'))
+    reason = result.stopReason;
+  else
+    reason = stopReason;                     % seedLoop keeps its own
+  end
+end
+
+function polygonAgainstCylinder ()
+  % Regular polygons inscribed in a circle approach 2*pi*G*rho*R^2*(z, x)/(x^2 + z^2)
+  % (gz down, gx towards the body), their area deficit falling as 1/K^2.
+  G = 6.6743e-11;
+  R = 50;
+  depth = 150;
+  stations = [(-500:50:500)', zeros(21, 1)];
+  closed = 2 * pi * G * 400 * R^2 * [depth, 0] ./ (stations(:, 1) .^ 2 + depth ^ 2) * 1e5;
+  closed(:, 2) = 2 * pi * G * 400 * R^2 * -stations(:, 1) ./ (stations(:, 1) .^ 2 + depth ^ 2) * 1e5;
+  errors = [];
+  for K = [64 256]
+    angle = (0:K - 1)' * 2 * pi / K;
+    corners = [R * cos(angle), depth + R * sin(angle)];
+    g = polygonGravity (corners, 400, stations);
+    errors(end + 1) = max (abs (g(:) - closed(:))) / max (abs (closed(:)));
+    assert (polygonGravity (flipud (corners), 400, stations), g, 1e-12);
+  end
+  assert (errors(2) < 2e-4, 'a 256-gon is off the cylinder by %g', errors(2));
+  assert (errors(1) / errors(2) > 14 && errors(1) / errors(2) < 18, 'rate %g, not 16', ...
+          errors(1) / errors(2));
+end
+
+function leave (here, work)
+  cd (here);
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (work, 's');
+end
