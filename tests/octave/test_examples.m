@@ -4,7 +4,6 @@ function test_examples ()
   % the textbook cylinder.
   examples = fullfile (fileparts (mfilename ('fullpath')), '..', '..', 'examples');
   addpath (examples);
-  addpath (fullfile (examples, '..', 'demo'));          % misfitSpeed, for seedLoop
   polygonAgainstCylinder ();
 
   work = tempname ();
