@@ -21,7 +21,7 @@ function [section, air] = lsgravSurveySection (stations, depth, cellSize, vararg
   %
   %   The rows are placed from the top edge down, centres at top + (r + 1/2)*dz, so
   %   no station at or above the top sits at a cell centre, and the bottom edge lies
-  %   at or just below depth. The columns are placed so that the first station, less
+  %   at or just below depth (at least 2 rows). The columns are placed so that the first station, less
   %   the padding, is a column centre: stations spaced by a whole number of cells
   %   lie over column centres (the model's fast case for a level profile). The
   %   section spans every station with at least half a cell to spare on each side.
@@ -58,10 +58,11 @@ function [section, air] = lsgravSurveySection (stations, depth, cellSize, vararg
   % Counts are rounded up, with room for rounding so that an exact multiple of the
   % cell size gives no extra row or column.
   slack = 1e-9;
-  rowCount = max (1, ceil ((depth - opts.top) / dz - slack));
+  % A section has at least 2 rows and 2 columns (lsgravSection needs a spacing).
+  rowCount = max (2, ceil ((depth - opts.top) / dz - slack));
   padCells = ceil (opts.padding / dx - slack);
   span = max (stations(:, 1)) - min (stations(:, 1));
-  columnCount = ceil (span / dx - slack) + 1 + 2 * padCells;
+  columnCount = max (2, ceil (span / dx - slack) + 1 + 2 * padCells);
   if (rowCount * columnCount > double (intmax ('int32')))
     fail ('tooLarge', ['lsgravSurveySection: %d x %d cells is more than a band can index ' ...
           '(2^31 - 1); take larger cells'], rowCount, columnCount);

@@ -17,6 +17,7 @@ function sectionCases ()
     level,      400,   [10 20],  {'padding', 15},     5,     10, -20,  20, 40,  53
     uneven,     100,   [5 10],   {},                  -17.5, 5,  13,   10, 24,  25
     uneven,     100,   10,       {'top', 0},          5,     10, 13,   10, 10,  25
+    [7 3],      4,     2,        {},                  4,     2,  7,    2,  2,   2
   };
   for k = 1:rows (cases)
     [stations, depth, cellSize, options, z0, dz, x0, dx, M, N] = cases{k, :};
