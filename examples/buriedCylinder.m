@@ -20,7 +20,7 @@ dx = centre(1) - stations(:, 1);
 dz = centre(2) - stations(:, 2);
 gzgx = 2 * pi * G * contrast * radius^2 * [dz, dx] ./ (dx.^2 + dz.^2) * 1e5;   % mGal
 sigma = [0.005 0.005];                               % mGal, for gz and gx
-randn ('state', 2);
+randn ('state', 8);
 observed = gzgx + sigma .* randn (size (gzgx));
 
 % A section 350 m deep, 100 m wider on each side; a box start from a mask.

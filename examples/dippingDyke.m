@@ -17,7 +17,7 @@ shift = (300 - 40) / tand (60);
 dyke = [480 40; 540 40; 540 + shift 300; 480 + shift 300];
 stations = [(0:20:1200)', zeros(61, 1)];
 sigma = 0.01;                                         % mGal
-randn ('state', 1);
+randn ('state', 5);
 g = polygonGravity (dyke, contrast, stations);
 observed = g(:, 1) + sigma * randn (rows (stations), 1);
 

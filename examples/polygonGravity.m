@@ -6,7 +6,7 @@ function g = polygonGravity (vertices, contrast, stations)
   %   vertices  K x 2 [x z] corners of the body's cross-section in metres, z positive
   %             down, in either order around the body (a simple polygon)
   %   contrast  density contrast in kg/m^3
-  %   stations  S x 2 [x z] in metres, outside the body
+  %   stations  S x 2 [x z] in metres, outside the body or on its outline
   %   g         S x 2 [gz gx] in mGal: gz positive down, gx positive towards +x
   %
   %   The attraction of an infinitely long body, 2*G*contrast times the integral of
@@ -35,6 +35,9 @@ function g = polygonGravity (vertices, contrast, stations)
     foot = p1 + t .* edge;
     angle = atan2 (p1(:, 1) .* p2(:, 2) - p1(:, 2) .* p2(:, 1), sum (p1 .* p2, 2));
     logRatio = log (hypot (p2(:, 1), p2(:, 2)) ./ hypot (p1(:, 1), p1(:, 2)));
+    % An edge through the station (a station on the body's outline) spans a
+    % triangle of no area: it adds nothing, where the formula gives 0 * Inf.
+    logRatio(foot(:, 1) == 0 & foot(:, 2) == 0) = 0;
     g(s, 1) = sum (foot(:, 1) .* logRatio + foot(:, 2) .* angle);
     g(s, 2) = sum (foot(:, 1) .* angle - foot(:, 2) .* logRatio);
   end

@@ -13,12 +13,12 @@ function test_examples ()
   cd (work);
   cases = {
     % script              cell size (m)
-    'dippingDyke',        25
-    'buriedCylinder',     25
-    'faultStep',          25
-    'sedimentaryBasin',   25
-    'twoBodies',          25
-    'seedLoop',           25
+    'dippingDyke',        20
+    'buriedCylinder',     20
+    'faultStep',          20
+    'sedimentaryBasin',   20
+    'twoBodies',          20
+    'seedLoop',           20
   };
   for k = 1:rows (cases)
     [name, cellSize] = cases{k, :};
