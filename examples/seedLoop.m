@@ -3,7 +3,7 @@
 % lsgravInvert runs this loop compiled; here every step is in view, so you can
 % change the speed, the step control or the stopping rule. The modules are the
 % seed ones: bandInit, frontStep, bandRefresh, fieldFromLevel and fieldDeltaBand,
-% with the shape-derivative speed of seedSpeed.m (beside this script). Their gravity is the
+% with the shape-derivative speed lsgravMisfitSpeed (demo/). Their gravity is the
 % seed model's (point cells, not mGal), and a cell counts whole (Psi <= 0), so chi^2
 % moves in whole-cell jumps and stalls above the noise level: the target here is
 % 3 x the number of data. lsgravInvert's fractional coverage reaches the noise.
@@ -51,7 +51,7 @@ for iteration = 1:400
     break;
   end
   % The speed at each curve point lowers the misfit; only relative sizes matter.
-  speed = seedSpeed (band.curvePts, observed - predicted, gridinfo, gridSize);
+  speed = lsgravMisfitSpeed (band.curvePts, observed - predicted, gridinfo, gridSize, rhos(2));
   % Step control: retry from the same band with half the dt while chi^2 rises.
   while (true)
     band.dt = dt;

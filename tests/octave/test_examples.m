@@ -4,6 +4,7 @@ function test_examples ()
   % the textbook cylinder.
   examples = fullfile (fileparts (mfilename ('fullpath')), '..', '..', 'examples');
   addpath (examples);
+  addpath (fullfile (examples, '..', 'demo'));          % lsgravMisfitSpeed, for seedLoop
   polygonAgainstCylinder ();
 
   work = tempname ();
