@@ -1,13 +1,11 @@
 function test_help_examples ()
-  % The example of every help text runs as it stands, in a workspace of its own: each
-  % .m file under inst/ (the module help files in inst/help/ included) and demo/ whose
-  % help has an "Example:" or "Examples:" section. The figures stay invisible.
+  % The example of every help text runs as it stands in a fresh session (a child
+  % octave-cli with this load path): each .m file under inst/ (the module help files in
+  % inst/help/ included) and demo/ whose help has an "Example:" or "Examples:" section.
+  % The figures stay invisible.
   root = fullfile (fileparts (mfilename ('fullpath')), '..', '..');
   addpath (fullfile (root, 'demo'));
   files = [mFiles(fullfile (root, 'inst')), mFiles(fullfile (root, 'demo'))];
-  visible = get (0, 'defaultfigurevisible');
-  set (0, 'defaultfigurevisible', 'off');
-  restore = onCleanup (@() set (0, 'defaultfigurevisible', visible));
 
   failures = {};
   ran = {};
@@ -17,8 +15,7 @@ function test_help_examples ()
       continue;
     end
     [~, name] = fileparts (files{i});
-    message = runInFreshWorkspace (code);
-    close all;
+    message = runInFreshSession (code);
     ran{end + 1} = name;
     if (! isempty (message))
       failures{end + 1} = sprintf ('help %s: the example fails: %s\n%s', name, message, code);
@@ -66,13 +63,12 @@ function code = exampleOf (file)
   code = strjoin (cellfun (@(line) line(indent + 1:end), body, 'UniformOutput', false), "\n");
 end
 
-function failure__ = runInFreshWorkspace (exampleCode__)
-  % Only the example's own variables exist here (the names of this function's own end
-  % in two underscores); its output is not shown.
-  failure__ = '';
-  try
-    evalc (exampleCode__);
-  catch error__
-    failure__ = error__.message;
+function failure = runInFreshSession (code)
+  % '' when the code runs to its end in a child Octave, else what it printed last.
+  script = sprintf ("set (0, 'defaultfigurevisible', 'off');\n%s\ndisp ('example: done');", code);
+  [status, output] = lsgravChild (script);
+  failure = '';
+  if (status != 0 || isempty (strfind (output, 'example: done')))
+    failure = sprintf ('status %d, output:\n%s', status, output(max (1, end - 2000):end));
   end
 end
