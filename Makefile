@@ -11,6 +11,8 @@ ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
+# More libFuzzer options, e.g. FUZZ_FLAGS=-fork=6 for six workers at once.
+FUZZ_FLAGS  ?=
 # Debian's interpreter, whose numpy, pybind11, matplotlib and dask the Python package uses.
 PYTHON      ?= /usr/bin/python3
 VENV        ?= $(BUILD)/venv
@@ -70,7 +72,8 @@ fuzz: deps
 	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$(basename $$f); \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_FLAGS) \
+	    $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
 	done
 
 package:

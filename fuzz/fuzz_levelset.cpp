@@ -30,10 +30,6 @@ const char* const fieldNames[] = {"bw",      "alpha",      "dt",       "headLocs
                                   "pertExt", "changedInd", "curvePts", "Psi",      "locNB"};
 constexpr int fieldCount = 11;
 
-// Set when an input value so large that the step's arithmetic may overflow was made:
-// the result may then hold non-finite Psi values, which the next call refuses by name.
-bool hugeValueMade = false;
-
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "fuzz_levelset: %s\n", what);
@@ -49,9 +45,7 @@ double boundaryDouble(FuzzedDataProvider& in)
                              std::numeric_limits<double>::quiet_NaN(), 3e9, -3e9, 1e18};
     // clang-format on
     if (!in.ConsumeBool()) return in.ConsumeFloatingPointInRange(-64.0, 64.0);
-    const double value = in.PickValueInArray(values);
-    hugeValueMade = hugeValueMade || !(std::fabs(value) < 1e100);
-    return value;
+    return in.PickValueInArray(values);
 }
 
 int boundaryInt(FuzzedDataProvider& in, int size)
@@ -159,7 +153,6 @@ mxArray* call(bool step, const mxArray* band, const mxArray* perturbation)
         try {
             mxNBcont readBack(result, step ? NBstructForm::full : NBstructForm::withoutDt);
         } catch (const char* text) {
-            if (hugeValueMade && std::string(text) == "Psi must hold finite values") return result;
             std::fprintf(stderr, "result refused on reading back: %s\n", text);
             fail("an entry returned a structure that the next call misreads");
         }
@@ -181,7 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
     standin::reset();
-    hugeValueMade = false;
     const bool step = in.ConsumeBool();
     mxArray* band = validBand(in, step || in.ConsumeBool() ? NBstructForm::full : NBstructForm::withoutDt);
     const int mutations = in.ConsumeIntegralInRange(0, 3);
