@@ -1,10 +1,11 @@
 % MAKEGALLERY  Runs every example at its own size and writes the README's thumbnails.
 %
 % The figures go to doc/gallery/<example>.png at a third of their size (block
-% averages of 3 x 3 pixels). Run from Octave with the modules, inst/, demo/ and
-% examples/ on the path.
+% averages of 3 x 3 pixels). Run from Octave with the modules and inst/ on the
+% path.
 
 root = fileparts (fileparts (mfilename ('fullpath')));
+addpath (fullfile (root, 'examples'), fullfile (root, 'demo'));
 gallery = fullfile (root, 'doc', 'gallery');
 if (~exist (gallery, 'dir'))
   mkdir (gallery);

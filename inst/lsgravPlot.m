@@ -187,11 +187,28 @@ function drawData (result, opts, xLimits)
   xlim (xLimits);
   grid on;
   if (~isempty (labels))
-    legend (labels, 'location', 'northeast');
+    legend (labels, 'location', legendCorner ());
   end
   xlabel ('x (m)');
   ylabel (sprintf ('gravity anomaly (%s)', opts.dataUnit));
   title ('data');
+end
+
+function corner = legendCorner ()
+  % The right-hand corner away from the lines drawn there (a basin's data rise to
+  % the top right, a body's fall to the bottom right).
+  limits = ylim ();
+  right = xlim ()(2) - 0.2 * diff (xlim ());
+  heights = [];
+  for line = get (gca (), 'children')'
+    x = get (line, 'xdata')(:);
+    y = get (line, 'ydata')(:);
+    heights = [heights; y(x >= right & isfinite (y))];
+  end
+  corner = 'northeast';
+  if (~isempty (heights) && mean (heights) > mean (limits))
+    corner = 'southeast';
+  end
 end
 
 function sigma = expandSigma (sigma, dataSize)

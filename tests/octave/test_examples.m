@@ -21,6 +21,7 @@ function test_examples ()
     'twoBodies',          20
     'seedLoop',           20
   };
+  guideWalkthrough (fullfile (examples, '..'), work);
   for k = 1:rows (cases)
     [name, cellSize] = cases{k, :};
     [reason, output] = runExample (fullfile (examples, [name '.m']), cellSize);
@@ -39,6 +40,30 @@ function [reason, output] = runExample (file, cellSize)
   else
     reason = stopReason;                     % seedLoop keeps its own
   end
+end
+
+function guideWalkthrough (root, work)
+  % The guide's code blocks, run in order as a new user would from the repository
+  % root (a folder here that links to inst/, examples/ and demo/; the modules are
+  % already on the path), reach the target and write the figure.
+  mkdir (fullfile (work, 'guide'));
+  for folder = {'inst', 'examples', 'demo'}
+    [status, message] = symlink (canonicalize_file_name (fullfile (root, folder{1})), ...
+                                 fullfile (work, 'guide', folder{1}));
+    assert (status == 0, message);
+  end
+  blocks = regexp (fileread (fullfile (root, 'doc', 'guide.md')), '```matlab\n(.*?)```', 'tokens');
+  code = strjoin (cellfun (@(b) b{1}, blocks, 'uniformoutput', false), "\n");
+  cd (fullfile (work, 'guide'));
+  warning ('off', 'all', 'local');            % build/mex is not in this folder
+  output = evalGuide (code);
+  assert (! isempty (strfind (output, 'target after')), 'the guide''s inversion:\n%s', output);
+  assert (exist ('myModel.png', 'file') && exist ('predicted.csv', 'file'));
+  cd (work);
+end
+
+function output = evalGuide (code__)
+  output = evalc (code__);
 end
 
 function polygonAgainstCylinder ()
