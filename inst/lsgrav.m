@@ -16,6 +16,14 @@ function lsgrav ()
   %     sectionGravity      - gravity of the body at any stations
   %     sectionGravityDelta - update it for the cells whose coverage changed
   %
+  %   From a survey file to a figure (doc/guide.md; worked examples in examples/):
+  %     lsgravReadStations  - stations, data and sigma from a CSV file with units
+  %     lsgravWriteStations - save stations and (predicted) data in the same format
+  %     lsgravUnitScale     - factor from a length or gravity unit to m or mGal
+  %     lsgravSurveySection - a section of cells under the stations, and its air cells
+  %     lsgravStartModel    - a starting level set: slab, half-space or mask
+  %     lsgravPlot          - the section with its body, the data, chi^2; PNG/PDF/SVG
+  %
   %   Demo (in demo/, or in the package):
   %     lsgravDemo        - a level-set inversion of synthetic gravity data
   %     lsgravMisfitSpeed - the speed of each curve point that lowers the misfit
