@@ -118,14 +118,7 @@ function [result, file, opts] = plotOptions (result, varargin)
       opts.(name{1}) = result.(name{1});
     end
   end
-  for k = 1:2:numel (varargin)
-    name = varargin{k};
-    if (~ischar (name) || ~isfield (opts, name))
-      fail ('badOption', 'lsgravPlot: unknown option "%s"; known: %s', num2str (name), ...
-            strjoin (fieldnames (opts)', ', '));
-    end
-    opts.(name) = varargin{k + 1};
-  end
+  opts = nameValueOptions ('lsgravPlot', opts, varargin);
   section = opts.section;
   if (~isstruct (section) || ~all (isfield (section, {'z0', 'dz', 'x0', 'dx', 'rows', 'columns'})) ...
       || ~isequal (size (result.Psi), [section.rows section.columns]))
@@ -328,7 +321,8 @@ function yes = needsGnuplot ()
 end
 
 function selectGnuplot ()
-  if (~any (strcmp (available_graphics_toolkits (), 'gnuplot')) || isempty (file_in_path (getenv ('PATH'), 'gnuplot')))
+  if (~any (strcmp (available_graphics_toolkits (), 'gnuplot')) ...
+      || isempty (file_in_path (getenv ('PATH'), 'gnuplot')))
     fail ('noGnuplot', 'lsgravPlot: drawing without a display needs gnuplot (Debian: gnuplot-nox)');
   end
   warning ('off', 'Octave:gnuplot-graphics');

@@ -98,20 +98,12 @@ function [stations, observed, sigma] = lsgravReadStations (file, varargin)
 end
 
 function opts = readOptions (varargin)
-  opts = struct ('lengthUnit', 'm', 'gravityUnit', 'mGal', 'delimiter', '');
-  if (mod (numel (varargin), 2) ~= 0)
-    fail ('badOption', 'lsgravReadStations: options come as name, value pairs');
-  end
-  for k = 1:2:numel (varargin)
-    name = varargin{k};
-    if (~ischar (name) || ~isfield (opts, name))
-      fail ('badOption', 'lsgravReadStations: unknown option "%s"; known: %s', ...
-            num2str (name), strjoin (fieldnames (opts)', ', '));
+  opts = nameValueOptions ('lsgravReadStations', ...
+                           struct ('lengthUnit', 'm', 'gravityUnit', 'mGal', 'delimiter', ''), varargin);
+  for name = fieldnames (opts)'
+    if (~ischar (opts.(name{1})))
+      fail ('badOption', 'lsgravReadStations: option "%s" must be text', name{1});
     end
-    if (~ischar (varargin{k + 1}))
-      fail ('badOption', 'lsgravReadStations: option "%s" must be text', name);
-    end
-    opts.(name) = varargin{k + 1};
   end
   unitScale (opts.lengthUnit, 'length', 'option lengthUnit');
   unitScale (opts.gravityUnit, 'gravity', 'option gravityUnit');
@@ -187,7 +179,8 @@ function columns = headerColumns (header, lineNumber, delimiter, opts)
     fail ('missingColumn', ['lsgravReadStations: the header on line %d needs exactly one of z ' ...
           '(depth, positive down) and elevation (height, positive up)'], lineNumber);
   end
-  if (any (strcmp (present, 'sigma_gx')) && ~(any (strcmp (present, 'gx')) && any (strcmp (present, 'sigma'))))
+  if (any (strcmp (present, 'sigma_gx')) ...
+      && ~(any (strcmp (present, 'gx')) && any (strcmp (present, 'sigma'))))
     fail ('missingColumn', 'lsgravReadStations: the header on line %d has sigma_gx without gx and sigma', ...
           lineNumber);
   end

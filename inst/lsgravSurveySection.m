@@ -76,20 +76,13 @@ function [section, air] = lsgravSurveySection (stations, depth, cellSize, vararg
 end
 
 function opts = sectionOptions (highest, varargin)
-  opts = struct ('padding', 0, 'top', highest);
-  if (mod (numel (varargin), 2) ~= 0)
-    fail ('badOption', 'lsgravSurveySection: options come as name, value pairs');
-  end
-  for k = 1:2:numel (varargin)
-    name = varargin{k};
-    if (~ischar (name) || ~isfield (opts, name))
-      fail ('badOption', 'lsgravSurveySection: unknown option "%s"; known: padding, top', num2str (name));
-    end
-    value = varargin{k + 1};
+  opts = nameValueOptions ('lsgravSurveySection', struct ('padding', 0, 'top', highest), varargin);
+  for name = {'padding', 'top'}
+    value = opts.(name{1});
     if (~isnumeric (value) || ~isreal (value) || ~isscalar (value) || ~isfinite (value))
-      fail ('badOption', 'lsgravSurveySection: option "%s" must be a finite number of metres', name);
+      fail ('badOption', 'lsgravSurveySection: option "%s" must be a finite number of metres', name{1});
     end
-    opts.(name) = double (value);
+    opts.(name{1}) = double (value);
   end
   if (opts.padding < 0)
     fail ('badOption', 'lsgravSurveySection: padding must be >= 0 metres');

@@ -91,19 +91,9 @@ function lsgravWriteStations (file, stations, data, varargin)
 end
 
 function opts = writeOptions (varargin)
-  opts = struct ('sigma', [], 'elevation', false, 'lengthUnit', 'm', 'gravityUnit', 'mGal', ...
-                 'digits', 12, 'comment', '');
-  if (mod (numel (varargin), 2) ~= 0)
-    fail ('badOption', 'lsgravWriteStations: options come as name, value pairs');
-  end
-  for k = 1:2:numel (varargin)
-    name = varargin{k};
-    if (~ischar (name) || ~isfield (opts, name))
-      fail ('badOption', 'lsgravWriteStations: unknown option "%s"; known: %s', ...
-            num2str (name), strjoin (fieldnames (opts)', ', '));
-    end
-    opts.(name) = varargin{k + 1};
-  end
+  opts = nameValueOptions ('lsgravWriteStations', ...
+                           struct ('sigma', [], 'elevation', false, 'lengthUnit', 'm', ...
+                                   'gravityUnit', 'mGal', 'digits', 12, 'comment', ''), varargin);
   if (~isscalar (opts.digits) || ~isnumeric (opts.digits) || opts.digits ~= round (opts.digits) ...
       || opts.digits < 1 || opts.digits > 17)
     fail ('badOption', 'lsgravWriteStations: digits must be a whole number from 1 to 17');

@@ -13,20 +13,29 @@ end
 function readCases (file)
   nl = "\n";
   cases = {
-    % file text                                              options                 stations            observed            sigma
-    ['x,z,gz' nl '0,0,1.5' nl '10,-2,2.5' nl],               {},                     [0 0; 10 -2],       [1.5; 2.5],         []
+    % file text, options
+    %     stations, observed, sigma
+    ['x,z,gz' nl '0,0,1.5' nl '10,-2,2.5' nl], {}, ...
+        [0 0; 10 -2], [1.5; 2.5], []
     % elevation is positive up; units from the header; ignored text column; CRLF
-    ["name,x[km],elevation[ft],gz[uGal]\r\nA,1,10,500\r\nB,2,0,-250\r\n"], {},     [1000 -3.048; 2000 0], [0.5; -0.25],     []
+    ["name,x[km],elevation[ft],gz[uGal]\r\nA,1,10,500\r\nB,2,0,-250\r\n"], {}, ...
+        [1000 -3.048; 2000 0], [0.5; -0.25], []
     % column order free, names case-insensitive, comments and blank lines skipped
-    ['# survey 7' nl 'GZ , Sigma, X ,Z' nl nl '3,0.1,5,1' nl '# gap' nl '4,0.2,6,1' nl], {}, [5 1; 6 1], [3; 4],          [0.1; 0.2]
+    ['# survey 7' nl 'GZ , Sigma, X ,Z' nl nl '3,0.1,5,1' nl '# gap' nl '4,0.2,6,1' nl], {}, ...
+        [5 1; 6 1], [3; 4], [0.1; 0.2]
     % two components, missing data kept as NaN, sigma_gx apart from sigma
-    ['x,z,gz,gx,sigma,sigma_gx' nl '0,0,,NaN,0.1,0.3' nl '1,0,2,-1,0.1,0.3' nl], {}, [0 0; 1 0],     [NaN NaN; 2 -1],    [0.1 0.3; 0.1 0.3]
+    ['x,z,gz,gx,sigma,sigma_gx' nl '0,0,,NaN,0.1,0.3' nl '1,0,2,-1,0.1,0.3' nl], {}, ...
+        [0 0; 1 0], [NaN NaN; 2 -1], [0.1 0.3; 0.1 0.3]
     % options give units to columns without one; semicolons and tabs are found
-    ['x;z;gz' nl '1;0;30' nl],                               {'lengthUnit', 'km', 'gravityUnit', 'gu'}, [1000 0], 3, []
-    ["x\tz[m]\tgz" nl "1\t5\t30" nl],                        {'lengthUnit', 'km'},   [1000 5],           30,                 []
-    ['x|z|gz' nl '1|2|3' nl],                                {'delimiter', '|'},     [1 2],              3,                  []
+    ['x;z;gz' nl '1;0;30' nl], {'lengthUnit', 'km', 'gravityUnit', 'gu'}, ...
+        [1000 0], 3, []
+    ["x\tz[m]\tgz" nl "1\t5\t30" nl], {'lengthUnit', 'km'}, ...
+        [1000 5], 30, []
+    ['x|z|gz' nl '1|2|3' nl], {'delimiter', '|'}, ...
+        [1 2], 3, []
     % same x at two depths is two stations (a borehole)
-    ['x,z,gz' nl '0,0,1' nl '0,50,2' nl],                    {},                     [0 0; 0 50],        [1; 2],             []
+    ['x,z,gz' nl '0,0,1' nl '0,50,2' nl], {}, ...
+        [0 0; 0 50], [1; 2], []
   };
   for k = 1:rows (cases)
     [text, options, stations, observed, sigma] = cases{k, :};
@@ -42,42 +51,52 @@ function refusalCases (file)
   nl = "\n";
   id = 'lsgrav:lsgravReadStations:';
   cases = {
-    % file text                                   identifier               message contains
-    '',                                           [id 'empty'],            'no header and no stations'
-    ['# only a comment' nl nl],                   [id 'empty'],            'no header'
-    ['x,z,gz' nl],                                [id 'empty'],            'header (line 1) but no stations'
-    ['x,z' nl '0,0' nl],                          [id 'missingColumn'],    'line 1 has no gz column'
-    ['z,gz' nl '0,0' nl],                         [id 'missingColumn'],    'no x column'
-    ['x,gz' nl '0,0' nl],                         [id 'missingColumn'],    'exactly one of z'
-    ['x,z,elevation,gz' nl '0,0,0,0' nl],         [id 'missingColumn'],    'exactly one of z'
-    ['x,z,gz,sigma_gx' nl '0,0,0,1' nl],          [id 'missingColumn'],    'sigma_gx without gx'
-    ['x,z,gz,X' nl '0,0,0,1' nl],                 [id 'badHeader'],        'names column x twice (columns 1 and 4)'
-    ['x[miles],z,gz' nl '0,0,0' nl],              [id 'badUnit'],          'line 1, column 1 (x[miles]): unknown length unit "miles"'
-    ['x,z,gz[mgals]' nl '0,0,0' nl],              [id 'badUnit'],          'column 3 (gz[mgals])'
-    ['x,z,gz' nl '0,0,1' nl '1,0' nl],            [id 'badLine'],          'line 3 has 2 fields where the header has 3'
-    ['x,z,gz' nl '0,0,1' nl nl '1,a,1' nl],       [id 'badValue'],         'line 4, column 2 (z): "a" is not a finite number'
-    ['x,z,gz' nl ',0,1' nl],                      [id 'badValue'],         'line 2, column 1 (x): "" is not a finite number'
-    ['x,z,gz' nl 'NaN,0,1' nl],                   [id 'badValue'],         'line 2, column 1 (x)'
-    ['x,elevation,gz' nl '0,Inf,1' nl],           [id 'badValue'],         'line 2, column 2 (elevation)'
-    ['x,z,gz' nl '0,0,-Inf' nl],                  [id 'badValue'],         'line 2, column 3 (gz): "-Inf" is not a finite number, or empty or NaN'
-    ['x,z,gz' nl '0,0,1+2i' nl],                  [id 'badValue'],         'line 2, column 3 (gz)'
-    ['x,z,gz' nl '0,0,1.2.3' nl],                 [id 'badValue'],         'line 2, column 3 (gz)'
+    % file text                                  reason              message contains
+    '',                                          'empty',             'no header and no stations'
+    ['# only a comment' nl nl],                  'empty',             'no header'
+    ['x,z,gz' nl],                               'empty',             'header (line 1) but no stations'
+    ['x,z' nl '0,0' nl],                         'missingColumn',     'line 1 has no gz column'
+    ['z,gz' nl '0,0' nl],                        'missingColumn',     'no x column'
+    ['x,gz' nl '0,0' nl],                        'missingColumn',     'exactly one of z'
+    ['x,z,elevation,gz' nl '0,0,0,0' nl],        'missingColumn',     'exactly one of z'
+    ['x,z,gz,sigma_gx' nl '0,0,0,1' nl],         'missingColumn',     'sigma_gx without gx'
+    ['x,z,gz,X' nl '0,0,0,1' nl],                'badHeader',         'names column x twice (columns 1 and 4)'
+    ['x[miles],z,gz' nl '0,0,0' nl],             'badUnit', ...
+        'line 1, column 1 (x[miles]): unknown length unit "miles"'
+    ['x,z,gz[mgals]' nl '0,0,0' nl],             'badUnit',           'column 3 (gz[mgals])'
+    ['x,z,gz' nl '0,0,1' nl '1,0' nl],           'badLine', ...
+        'line 3 has 2 fields where the header has 3'
+    ['x,z,gz' nl '0,0,1' nl nl '1,a,1' nl],      'badValue', ...
+        'line 4, column 2 (z): "a" is not a finite number'
+    ['x,z,gz' nl ',0,1' nl],                     'badValue', ...
+        'line 2, column 1 (x): "" is not a finite number'
+    ['x,z,gz' nl 'NaN,0,1' nl],                  'badValue',          'line 2, column 1 (x)'
+    ['x,elevation,gz' nl '0,Inf,1' nl],          'badValue',          'line 2, column 2 (elevation)'
+    ['x,z,gz' nl '0,0,-Inf' nl],                 'badValue', ...
+        'line 2, column 3 (gz): "-Inf" is not a finite number, or empty or NaN'
+    ['x,z,gz' nl '0,0,1+2i' nl],                 'badValue',          'line 2, column 3 (gz)'
+    ['x,z,gz' nl '0,0,1.2.3' nl],                'badValue',          'line 2, column 3 (gz)'
     % a decimal comma is refused, not read as a thousands separator
-    ['x;z;gz' nl '0;0;0,5' nl],                   [id 'badValue'],         'line 2, column 3 (gz): "0,5" is not a finite number, or empty or NaN for a missing datum (write decimals with a point'
-    ['x,z,gz' nl '0x10,0,1' nl],                  [id 'badValue'],         'line 2, column 1 (x)'
-    ['x,z,gz' nl '--1,0,1' nl],                   [id 'badValue'],         'line 2, column 1 (x)'
-    ['x,z,gz,sigma' nl '0,0,1,0' nl],             [id 'badValue'],         'line 2, column 4 (sigma): sigma must be a positive'
-    ['x,z,gz,sigma' nl '0,0,1,' nl],              [id 'badValue'],         'line 2, column 4 (sigma)'
-    ['x,z,gz,sigma' nl '0,0,1,1' nl '1,0,,' nl],  [id 'badValue'],         'line 3, column 4 (sigma): sigma must be a positive number on every line'
-    ['x,z,gz,gx,sigma,sigma_gx' nl '0,0,1,1,1,-1' nl], [id 'badValue'],    'line 2, column 6 (sigma_gx)'
-    ['x,z,gz' nl '5,1,1' nl '0,0,2' nl '5,1,3' nl], [id 'duplicateStation'], 'lines 2 and 4 hold the same station (x = 5 m, z = 1 m)'
+    ['x;z;gz' nl '0;0;0,5' nl],                  'badValue', ...
+        ['line 2, column 3 (gz): "0,5" is not a finite number, or empty or NaN for a missing datum ' ...
+         '(write decimals with a point']
+    ['x,z,gz' nl '0x10,0,1' nl],                 'badValue',          'line 2, column 1 (x)'
+    ['x,z,gz' nl '--1,0,1' nl],                  'badValue',          'line 2, column 1 (x)'
+    ['x,z,gz,sigma' nl '0,0,1,0' nl],            'badValue', ...
+        'line 2, column 4 (sigma): sigma must be a positive'
+    ['x,z,gz,sigma' nl '0,0,1,' nl],             'badValue',          'line 2, column 4 (sigma)'
+    ['x,z,gz,sigma' nl '0,0,1,1' nl '1,0,,' nl], 'badValue', ...
+        'line 3, column 4 (sigma): sigma must be a positive number on every line'
+    ['x,z,gz,gx,sigma,sigma_gx' nl '0,0,1,1,1,-1' nl], 'badValue', 'line 2, column 6 (sigma_gx)'
+    ['x,z,gz' nl '5,1,1' nl '0,0,2' nl '5,1,3' nl], 'duplicateStation', ...
+        'lines 2 and 4 hold the same station (x = 5 m, z = 1 m)'
     % a station in km equals one in m after conversion
-    ['x[km],z,gz' nl '0.001,0,1' nl '0.001,0,3' nl], [id 'duplicateStation'], 'x = 1 m'
+    ['x[km],z,gz' nl '0.001,0,1' nl '0.001,0,3' nl], 'duplicateStation',  'x = 1 m'
   };
   for k = 1:rows (cases)
-    [text, identifier, message] = cases{k, :};
+    [text, reason, message] = cases{k, :};
     writeText (file, text);
-    expectError (@() lsgravReadStations (file), identifier, message, text);
+    expectError (@() lsgravReadStations (file), [id reason], message, text);
   end
   expectError (@() lsgravReadStations (fullfile (tempdir (), 'no-such-file.csv')), [id 'noFile'], ...
                'cannot find', 'no file');
