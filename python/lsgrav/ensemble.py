@@ -297,7 +297,7 @@ def run(members, client=None, n_workers=4, progress=True):
     problems = {}
     for m in members:
         problems.setdefault(id(m.problem), m.problem)
-    shared = dict(zip(problems, client.scatter(list(problems.values()), broadcast=True)))
+    shared = dict(zip(problems, client.scatter(list(problems.values()), broadcast=True, hash=False)))
     futures = [client.submit(run_member, shared[id(m.problem)], m.parameters(), pure=False) for m in members]
     _wait(futures, progress)
     return _gather(members, [_unpack(sent) for sent in client.gather(futures)])

@@ -44,7 +44,8 @@ def test_cluster_equals_serial(client):
     members = (ensemble.noise_members(problem, 6, seed=3) + ensemble.alpha_members(problem, [0.1, 2.0])
                + ensemble.start_members(problem, [ensemble.HalfSpace(120), problem.start.psi(problem.section)]))
     serial = ensemble.run_serial(members)
-    same(ensemble.run(members, client, progress=False), serial)
+    for _ in range(2):  # the second run sends the same problem to the same workers again
+        same(ensemble.run(members, client, progress=False), serial)
     # The statistics are those of the members.
     fitting = [m for m in serial.members if m.fits]
     assert serial.fitted == len(fitting) > 0

@@ -1,5 +1,12 @@
-"""invert: the same loop as Octave's lsgravInvert, step for step on the same inputs; a
-small physical inversion reaches its target; refusals; Ctrl-C keeps the state reached."""
+"""invert: the same loop as Octave's lsgravInvert, step for step on the same inputs;
+refusals; Ctrl-C stops it and keeps the state reached (the demo test checks that a small
+physical inversion reaches its target)."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
 import numpy as np
 import pytest
 
@@ -114,3 +121,30 @@ def test_interrupt_keeps_the_state_reached(monkeypatch):
                       max_iterations=10 ** 6)
     assert stopped.value.result.stop_reason == "interrupted"
     assert stopped.value.result.iterations >= 1
+
+
+CHILD = """
+import sys, numpy as np, lsgrav
+from lsgrav.demo import demo_model
+section, stations, truth, start = demo_model(100, 200)
+g = lsgrav.section_gravity(truth, section, stations, 400.0, coverage="fractional")
+print("started", flush=True)
+try:
+    lsgrav.invert(g, stations, section, 400.0, start, sigma=1e-9, max_iterations=10**7, tolerance=0)
+    print("finished")
+except lsgrav.InversionInterrupted as stop:
+    print("interrupted", stop.result.stop_reason, stop.result.iterations)
+"""
+
+
+def test_ctrl_c_stops_a_long_inversion_in_a_child():
+    child = subprocess.Popen([sys.executable, "-c", CHILD], stdout=subprocess.PIPE, text=True,
+                             env={**os.environ, "LSGRAV_NUM_THREADS": "2"})
+    assert child.stdout.readline().strip() == "started"
+    time.sleep(1.0)
+    sent = time.monotonic()
+    child.send_signal(signal.SIGINT)
+    out, _ = child.communicate(timeout=60)
+    assert time.monotonic() - sent < 5
+    words = out.split()
+    assert words[:2] == ["interrupted", "interrupted"] and int(words[2]) > 0, out
