@@ -5,7 +5,7 @@ each cluster, started and warmed before the clock; the table gives the wall time
 ensemble.run and the speed-up over one worker, measured side by side in one run. Each
 worker has one Dask thread and LSGRAV_NUM_THREADS=1.
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/python/bench_ensemble.py [--members 48]
+    PYTHONPATH=build/python /usr/bin/python3 bench/python/bench_ensemble.py [--members 32]
 """
 import argparse
 import os
@@ -29,10 +29,10 @@ def demo_problem(rows, columns, iterations):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--members", type=int, default=48)
-    parser.add_argument("--rows", type=int, default=50)
-    parser.add_argument("--columns", type=int, default=100)
-    parser.add_argument("--iterations", type=int, default=60)
+    parser.add_argument("--members", type=int, default=32)
+    parser.add_argument("--rows", type=int, default=100)
+    parser.add_argument("--columns", type=int, default=200)
+    parser.add_argument("--iterations", type=int, default=150)
     parser.add_argument("--workers", type=int, nargs="+", default=[1, 2, 4, 8])
     args = parser.parse_args()
     os.environ["LSGRAV_NUM_THREADS"] = "1"

@@ -22,6 +22,8 @@ from .seedgravity import field_delta_band, field_from_level
 from .errors import ArgumentTypeError, ArgumentValueError, EngineError
 from .inversion import InversionInterrupted, InversionResult, invert
 from .section import Section, cell_attraction, section_gravity, section_gravity_delta
+from . import ensemble, plots
+from .plots import plot_probability, plot_result
 from .stations import StationFileError, read_stations, unit_scale, write_stations
 
 __all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set",
@@ -29,5 +31,6 @@ __all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set",
            "Section", "section_gravity", "section_gravity_delta", "cell_attraction",
            "invert", "InversionResult", "InversionInterrupted",
            "read_stations", "write_stations", "unit_scale", "StationFileError",
+           "plot_result", "plot_probability", "ensemble", "plots",
            "ArgumentTypeError", "ArgumentValueError", "EngineError"]
 __version__ = "0.1.0"

@@ -54,7 +54,7 @@ def test_cluster_equals_serial(client):
     assert not np.array_equal(serial.members[0].inside, serial.members[1].inside)  # noise matters
 
 
-def test_many_profiles_give_one_result_each(client):
+def test_many_profiles_give_one_result_each(client, tmp_path):
     problems = [disc_problem("west", 150.0), disc_problem("east", 250.0)]
     members = ensemble.crossed(ensemble.profile_members(problems), 2)
     results = ensemble.run(members, client, progress=False)
@@ -63,3 +63,5 @@ def test_many_profiles_give_one_result_each(client):
     for name in results:
         same(results[name], serial[name])
         assert len(results[name].members) == 2
+    figure = results["west"].plot(tmp_path / "west.png")
+    assert figure.read_bytes()[:4] == b"\x89PNG"
