@@ -1,20 +1,20 @@
 classdef lsgravDemoResult
   % LSGRAVDEMORESULT  The result of lsgravDemo: its figures, history and last band.
   %
-  %   Read it like a struct (r.misfitReduction, r.history.misfit, r.band.Psi); shown
+  %   Read it like a struct (r.misfitReduction, r.inversion.chi2, r.inversion.Psi); shown
   %   without a semicolon it prints a short summary instead of every array it holds.
   %
   %   See also lsgravDemo.
 
   properties
-    misfitReduction    % first misfit / last misfit
-    areaError          % |recovered area - true area| / true area
+    misfitReduction    % first chi^2 / last chi^2
+    chi2Ratio          % last chi^2 / target
+    massError          % (recovered - true) / true anomalous mass
     columnCorrelation  % correlation of the thickness per column with the true one
     iou                % intersection over union of the recovered and true bodies
     seconds            % run time of the inversion loop
     iterations         % accepted steps
-    history            % misfit and area per iteration (first entry: the start)
-    band               % the last band structure
+    inversion          % the lsgravInvert result
   end
 
   methods
@@ -25,14 +25,14 @@ classdef lsgravDemoResult
     end
 
     function disp (result)
-      fprintf ('  lsgravDemo result: %d x %d grid, %d iterations in %.1f s\n', ...
-               size (result.band.Psi), result.iterations, result.seconds);
+      fprintf ('  lsgravDemo result: %d x %d grid, %d iterations in %.2f s\n', ...
+               size (result.inversion.Psi), result.iterations, result.seconds);
       fprintf ('    misfitReduction   %10.1f\n', result.misfitReduction);
-      fprintf ('    areaError         %10.3f\n', result.areaError);
+      fprintf ('    chi2Ratio         %10.3f\n', result.chi2Ratio);
+      fprintf ('    massError         %10.3f\n', result.massError);
       fprintf ('    columnCorrelation %10.3f\n', result.columnCorrelation);
       fprintf ('    iou               %10.3f\n', result.iou);
-      fprintf ('    history           misfit and area, %d values each\n', numel (result.history.misfit));
-      fprintf ('    band              the last band structure (see help frontStep)\n');
+      fprintf ('    inversion         the lsgravInvert result (see help lsgravInvert)\n');
     end
   end
 end

@@ -29,7 +29,7 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     'targetChi2'     stop when chi^2 <= this [the number of data used: the
   %                      discrepancy principle]
   %     'maxIterations'  accepted steps at most [500]
-  %     'alpha'          curvature weight; the speeds are scaled to largest size 1 [0.5]
+  %     'alpha'          curvature weight; the speeds are scaled to largest size 1 [0.1]
   %     'bw'             band width, whole number >= 2 [3]
   %     'dt'             first and largest step, 0 < dt <= 1: the front moves at most
   %                      2*dt cells per step, which the band can always follow [1]
@@ -52,7 +52,7 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   The loop stops, and result.stopReason says why, when
   %     'target'         chi^2 <= targetChi2;
   %     'noProgress'     every step down to dt/256 raises chi^2, or chi^2 fell by
-  %                      less than the fraction 'tolerance' [1e-3] over the last 10
+  %                      less than the fraction 'tolerance' [1e-4] over the last 10
   %                      accepted steps;
   %     'maxIterations'  maxIterations steps were accepted;
   %     'bodyVanished'   no cell is covered any more, or the front left the section;
@@ -80,14 +80,15 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   badSigma, noSigma, badMask, masksOverlap, noBody, noData, badOption.
   %
   %   Example:
-  %     z = (0:29)' * 10 + 5;  x = (0:59) * 10 + 5;       % cell centres, metres
-  %     [X, Z] = meshgrid (x, z);
-  %     truth = (hypot (X - 300, Z - 150) - 60) / 10;      % a disc of radius 60 m
-  %     gridinfo = [z(1) z(end) x(1) x(end) 0 0 x(1) x(end)];
-  %     g = fieldFromLevel (truth, [0 400], gridinfo);
-  %     start = max (abs (Z - 150) - 80, abs (X - 300) - 200) / 10;   % a box
-  %     r = lsgravInvert (g, [], gridinfo, 400, start, 'sigma', 0.01 * max (abs (g(:))), ...
-  %                       'model', 'seed')
+  %     section = lsgravSection ((5:10:295)', 5:10:595);   % 30 x 60 cells of 10 m
+  %     stations = [(5:10:595)', zeros(60, 1)];             % on the surface
+  %     [X, Z] = meshgrid (5:10:595, (5:10:295)');
+  %     R = 50;  g = 2 * 6.6743e-11 * 500 * pi * R^2 * 1e5;  % a buried cylinder, mGal
+  %     r2 = (X(1, :)' - 300) .^ 2 + 120 ^ 2;
+  %     observed = [g * 120 ./ r2, g * (300 - X(1, :)') ./ r2];
+  %     start = max (abs (Z - 140) - 110, abs (X - 300) - 150) / 10;   % a box, cell units
+  %     r = lsgravInvert (observed, stations, section, 500, start, 'sigma', 0.01)
+  %     [r.mass(end), 500 * pi * R^2]                       % recovered and true kg/m
   %
   %   See also lsgravSection, frontStep, fieldFromLevel.
 
@@ -126,10 +127,10 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
 end
 
 function opts = invertOptions (varargin)
-  opts = struct ('sigma', [], 'targetChi2', [], 'maxIterations', 500, 'alpha', 0.5, ...
+  opts = struct ('sigma', [], 'targetChi2', [], 'maxIterations', 500, 'alpha', 0.1, ...
                  'bw', 3, 'dt', 1, 'resync', 5, 'coverage', '', 'strike', Inf, ...
                  'outside', [], 'inside', [], 'verbose', false, 'model', 'physical', ...
-                 'tolerance', 1e-3);
+                 'tolerance', 1e-4);
   if (mod (numel (varargin), 2) != 0)
     error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: options come as name, value pairs');
   end

@@ -32,13 +32,13 @@ struct MaskView {
 };
 
 struct InversionOptions {
-    double alpha = 0.5;         ///< curvature weight
+    double alpha = 0.1;         ///< curvature weight
     int bw = 3;                 ///< band width (layers beyond layer 0), >= 2
     int maxIterations = 500;    ///< accepted steps at most
     double targetChi2 = -1.0;   ///< stop at chi2 <= target; < 0: the number of data used
     double dt = 1.0;            ///< first and largest step (front moves <= 2*dt cells)
     int resync = 5;             ///< accepted steps between full recomputations and refreshes
-    double progressTolerance = 1e-3;  ///< noProgress when chi2 falls by less than this
+    double progressTolerance = 1e-4;  ///< noProgress when chi2 falls by less than this
     int progressWindow = 10;          ///< fraction over this many accepted steps
     bool verbose = false;       ///< one line per accepted step through the printer
 };

@@ -1,9 +1,9 @@
-function drawDemo (file, model, snapshots, finalPsi, observed, computed, history)
+function drawDemo (file, model, boundaries, observed, computed, relativeChi2)
   % DRAWDEMO  The figure of lsgravDemo, written to file as PNG without a display.
   %
-  %   Panels: the true body with the recovered boundary over the iterations, the
-  %   final body against the true one, observed and computed gravity along the line,
-  %   and the misfit per iteration.
+  %   Panels: the true body with the starting and the recovered boundary, the final
+  %   body against the true one, observed and computed gravity (mGal) along the line,
+  %   and chi^2 / target per iteration. boundaries holds the level sets in cell units.
 
   device = selectHeadlessToolkit ();
   figureHandle = figure ('visible', 'off', 'position', [0 0 1000 720]);
@@ -15,35 +15,34 @@ function drawDemo (file, model, snapshots, finalPsi, observed, computed, history
   imagesc (x, z, truth);
   colormap (flipud (gray (4)) * 0.6 + 0.4);
   hold on;
-  colours = jet (numel (snapshots));
-  for k = 1:numel (snapshots)
-    contour (x, z, snapshots{k}, [0 0], 'linecolor', colours(k, :));
+  colours = [0 0 1; 1 0 0];
+  for k = 1:numel (boundaries)
+    contour (x, z, boundaries{k}, [0 0], 'linecolor', colours(k, :), 'linewidth', 2);
   end
   hold off;
-  title ('true body, boundary every 10 iterations');
+  title ('true body (grey), start (blue) and recovered (red) boundary');
   xlabel ('distance (m)');
   ylabel ('depth (m)');
 
   subplot (2, 2, 2);
-  imagesc (x, z, truth + 2 * double (finalPsi <= 0));
+  imagesc (x, z, truth + 2 * double (boundaries{end} <= 0));
   title ('light: true only, mid: recovered only, dark: both');
   xlabel ('distance (m)');
   ylabel ('depth (m)');
 
   subplot (2, 2, 3);
-  peak = max (abs (observed(:)));
-  plot (x, observed(:, 1) / peak, 'k.', x, observed(:, 2) / peak, 'b.');
+  plot (x, observed(:, 1), 'k.', x, observed(:, 2), 'b.');
   hold on;
-  plot (x, computed(:, 1) / peak, 'r-', 'linewidth', 2);
-  plot (x, computed(:, 2) / peak, 'm-', 'linewidth', 2);
+  plot (x, computed(:, 1), 'r-', 'linewidth', 2);
+  plot (x, computed(:, 2), 'm-', 'linewidth', 2);
   hold off;
   legend ('observed g_z', 'observed g_x', 'computed g_z', 'computed g_x');
-  title ('gravity at the stations / largest datum');
+  title ('gravity at the stations (mGal)');
   xlabel ('distance (m)');
 
   subplot (2, 2, 4);
-  semilogy (0:numel (history.misfit) - 1, history.misfit / history.misfit(1), 'k-');
-  title ('misfit / first misfit');
+  semilogy (0:numel (relativeChi2) - 1, relativeChi2, 'k-', [0, numel(relativeChi2) - 1], [1 1], 'r--');
+  title ('chi^2 / target (the number of data)');
   xlabel ('iteration');
   grid on;
 

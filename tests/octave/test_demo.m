@@ -1,15 +1,18 @@
 function test_demo ()
-  % The demo inverts: a small grid must meet the figures the full demo promises, and
-  % the drawing path must write a PNG without a display.
+  % The demo inverts: a small grid must meet the figures the full demo promises (the
+  % data fitted to the noise, the mass within 10%, the thickness per column followed),
+  % and the drawing path must write a PNG without a display.
   addpath (fullfile (fileparts (mfilename ('fullpath')), '..', '..', 'demo'));
   figureFile = [tempname() '.png'];
   cleanup = onCleanup (@() delete_if_there (figureFile));
 
   result = lsgravDemo ('rows', 40, 'columns', 80, 'quiet', true, 'figure', figureFile);
+  assert (result.chi2Ratio <= 1, 'chi2 stayed %.3f times the target (%s)', result.chi2Ratio, ...
+          result.inversion.stopReason);
   assert (result.misfitReduction >= 100, 'misfit fell only %.1f-fold', result.misfitReduction);
-  assert (result.areaError <= 0.2, 'area is off by %.0f%%', 100 * result.areaError);
-  assert (result.columnCorrelation >= 0.7, 'column correlation %.2f', result.columnCorrelation);
-  assert (all (diff (result.history.misfit) < 0), 'an accepted step raised the misfit');
+  assert (abs (result.massError) <= 0.1, 'mass is off by %.0f%%', 100 * result.massError);
+  assert (result.columnCorrelation >= 0.8, 'column correlation %.2f', result.columnCorrelation);
+  assert (all (diff (result.inversion.chi2(1:end-1)) <= 0), 'an accepted step raised chi2');
   info = dir (figureFile);
   assert (numel (info) == 1 && info.bytes > 1000, 'no figure written to %s', figureFile);
 

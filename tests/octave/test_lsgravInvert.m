@@ -2,9 +2,11 @@ function test_lsgravInvert ()
   % The help example runs as written, the result prints briefly, and masks are obeyed
   % with the predicted data still those of the final body.
   example = helpExample ('lsgravInvert');
-  shown = evalc (example);
-  assert (! isempty (strfind (shown, 'lsgravInvert result')), 'the example printed: %s', shown);
-  assert (numel (strsplit (strtrim (shown), "\n")) < 10, 'the result prints at length: %s', shown);
+  printed = evalc (example);
+  assert (! isempty (strfind (printed, 'lsgravInvert result')), 'the example printed: %s', printed);
+  assert (strcmp (r.stopReason, 'target'), 'the example stopped: %s', r.stopReason);
+  shown = evalc ('r');
+  assert (numel (strsplit (strtrim (shown), "\n")) < 8, 'the result prints at length: %s', shown);
   masksAreObeyed ();
 end
 
