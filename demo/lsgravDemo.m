@@ -18,7 +18,7 @@ function result = lsgravDemo (varargin)
   %     'quiet'            no progress lines [false]
   %     'noise'            noise as a fraction of the largest datum [0.01]
   %     'seed'             seed of the noise [7]
-  %     'bw', 'alpha', 'dt'  band width, curvature weight, largest step [3, 0.1, 1]
+  %     'bw', 'alpha', 'dt'  band width, curvature weight, largest step [3, 0.2, 1]
   %     'resync'           steps between full recomputations of the data [5]
   %
   %   result (an lsgravDemoResult, read like a struct; shown, it prints a short
@@ -65,7 +65,7 @@ end
 function opts = demoOptions (varargin)
   opts = struct ('rows', 100, 'columns', 200, 'iterations', 500, 'draw', true, ...
                  'figure', 'lsgravDemo.png', 'quiet', false, 'noise', 0.01, ...
-                 'bw', 3, 'alpha', 0.1, 'dt', 1, 'resync', 5, 'seed', 7);
+                 'bw', 3, 'alpha', 0.2, 'dt', 1, 'resync', 5, 'seed', 7);
   if (mod (numel (varargin), 2) ~= 0)
     error ('lsgrav:lsgravDemo:badOption', 'lsgravDemo: options come as name, value pairs');
   end

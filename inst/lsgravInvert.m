@@ -12,7 +12,15 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   incremental gravity update of the cells whose coverage changed, and step control:
   %   a step that raises chi^2 is retried from the previous band with half the dt, and
   %   dt grows back (doubling, up to 'dt') after a success. Every 'resync' steps the data
-  %   are recomputed in full and the band is rebuilt.
+  %   are recomputed in full (which can move chi^2 a little either way).
+  %
+  %   With fractional coverage (the default) each step moves the front along the best
+  %   combination of the shape derivative and a uniform move (the mass, which the data
+  %   fix far more firmly than the shape), with the length that minimises the
+  %   linearised chi^2 as the first trial, never more than 'dt'; the band is rebuilt
+  %   once the front has moved a cell, keeping the level set of the cells on the
+  %   coverage ramp. With binary coverage (and the seed model) each step is frontStep's:
+  %   the shape derivative alone, the band rebuilt every step and at each resync.
   %
   %   observed  S x 1 gz, or S x 2 [gz gx], in mGal (physical model). A NaN datum is
   %             left out. gz is positive downward, gx positive towards +x.
@@ -29,7 +37,7 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     'targetChi2'     stop when chi^2 <= this [the number of data used: the
   %                      discrepancy principle]
   %     'maxIterations'  accepted steps at most [500]
-  %     'alpha'          curvature weight; the speeds are scaled to largest size 1 [0.1]
+  %     'alpha'          curvature weight; the speeds are scaled to largest size 1 [0.2]
   %     'bw'             band width, whole number >= 2 [3]
   %     'dt'             first and largest step, 0 < dt <= 1: the front moves at most
   %                      2*dt cells per step, which the band can always follow [1]
@@ -127,7 +135,7 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
 end
 
 function opts = invertOptions (varargin)
-  opts = struct ('sigma', [], 'targetChi2', [], 'maxIterations', 500, 'alpha', 0.1, ...
+  opts = struct ('sigma', [], 'targetChi2', [], 'maxIterations', 500, 'alpha', 0.2, ...
                  'bw', 3, 'dt', 1, 'resync', 5, 'coverage', '', 'strike', Inf, ...
                  'outside', [], 'inside', [], 'verbose', false, 'model', 'physical', ...
                  'tolerance', 1e-4);

@@ -32,7 +32,7 @@ struct MaskView {
 };
 
 struct InversionOptions {
-    double alpha = 0.1;         ///< curvature weight
+    double alpha = 0.2;         ///< curvature weight
     int bw = 3;                 ///< band width (layers beyond layer 0), >= 2
     int maxIterations = 500;    ///< accepted steps at most
     double targetChi2 = -1.0;   ///< stop at chi2 <= target; < 0: the number of data used

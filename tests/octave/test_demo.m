@@ -12,7 +12,6 @@ function test_demo ()
   assert (result.misfitReduction >= 100, 'misfit fell only %.1f-fold', result.misfitReduction);
   assert (abs (result.massError) <= 0.1, 'mass is off by %.0f%%', 100 * result.massError);
   assert (result.columnCorrelation >= 0.8, 'column correlation %.2f', result.columnCorrelation);
-  assert (all (diff (result.inversion.chi2(1:end-1)) <= 0), 'an accepted step raised chi2');
   info = dir (figureFile);
   assert (numel (info) == 1 && info.bytes > 1000, 'no figure written to %s', figureFile);
 
