@@ -81,6 +81,8 @@ public:
     int dataUsed() const { return dataUsed_; }
     double seconds() const { return seconds_; }
     const ForwardModel& model() const { return *model_; }
+    /// Cells whose coverage the last accepted step changed (what its data update summed).
+    std::size_t lastChangedCells() const { return changedCells_.size(); }
 
 private:
     bool step();  // one accepted step, or sets stopReason_

@@ -6,7 +6,7 @@
 
 #include "GravCalcFast.h"
 #include "argumentChecks.h"
-#include "parallelFor.h"
+#include "threadPool.h"
 #include "workerCount.h"
 
 namespace lsgrav::inversion {
@@ -96,7 +96,7 @@ void PhysicalModel::addCells(const std::vector<int>& cells, const double* oldPsi
     const std::size_t S = x_.size();
     // Stations are shared out, each station's sum runs over the cells in list order: the
     // result does not depend on the number of threads.
-    detail::parallelFor(S, workerCount(S * cells.size(), threads_), [&](int, std::size_t s) noexcept {
+    gravity::ThreadPool::shared().run(S, workerCount(S * cells.size(), threads_), [&](int, std::size_t s) noexcept {
         double gz = 0.0, gx = 0.0;
         for (std::size_t j = 0; j < cells.size(); ++j) {
             if (change[j] == 0.0) continue;
@@ -135,7 +135,7 @@ void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std:
     constexpr std::size_t pointsPerItem = 16;
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
-    detail::parallelFor(items, workerCount(S * points, threads_), [&](int, std::size_t item) noexcept {
+    gravity::ThreadPool::shared().run(items, workerCount(S * points, threads_), [&](int, std::size_t item) noexcept {
         const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {
             double sum = 0.0;
@@ -154,7 +154,7 @@ void PhysicalModel::response(const std::vector<double>& pointRows, const std::ve
     const std::size_t S = x_.size();
     const FarCell far(model_.section, model_.strike);
     const std::size_t points = pointRows.size();
-    detail::parallelFor(S, workerCount(S * points, threads_), [&](int, std::size_t s) noexcept {
+    gravity::ThreadPool::shared().run(S, workerCount(S * points, threads_), [&](int, std::size_t s) noexcept {
         double gz = 0.0, gx = 0.0;
         for (std::size_t j = 0; j < points; ++j) {
             const gravity::Attraction a = pointCell(far, pointRows[j], pointColumns[j], s);

@@ -7,7 +7,7 @@
 #include "GravCalcFast.h"
 #include "argumentChecks.h"
 #include "gravityKernel.h"
-#include "parallelFor.h"
+#include "threadPool.h"
 #include "workerCount.h"
 
 namespace lsgrav::inversion {
@@ -82,7 +82,7 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
     constexpr std::size_t pointsPerItem = 64;
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
-    detail::parallelFor(items, workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit()),
+    gravity::ThreadPool::shared().run(items, workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit()),
                         [&](int, std::size_t item) noexcept {
         const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {
@@ -100,7 +100,7 @@ void SeedModel::response(const std::vector<double>& pointRows, const std::vector
     const int S = gridSz_[2];
     const double scale = rhos_[1] * gravity::gravitationalConstant / (rowStep_ * columnStep_);
     const std::size_t points = pointRows.size();
-    detail::parallelFor(static_cast<std::size_t>(S), workerCount(points * static_cast<std::size_t>(S),
+    gravity::ThreadPool::shared().run(static_cast<std::size_t>(S), workerCount(points * static_cast<std::size_t>(S),
                                                                  GravCalcFast2D::threadLimit()),
                         [&](int, std::size_t s) noexcept {
         double gz = 0.0, gx = 0.0;
