@@ -123,7 +123,7 @@ function [result, file, opts] = plotOptions (result, varargin)
   if (~isstruct (section) || ~all (isfield (section, {'z0', 'dz', 'x0', 'dx', 'rows', 'columns'})) ...
       || ~isequal (size (result.Psi), [section.rows section.columns]))
     fail ('badOption', ['lsgravPlot: give the section (lsgravSection) of result.Psi, %d x %d ' ...
-          'cells, as the ''section'' option'], rows (result.Psi), columns (result.Psi));
+          'cells, as the ''section'' option'], size (result.Psi, 1), size (result.Psi, 2));
   end
   truth = opts.truth;
   if (~isempty (truth) && ~isequal (size (truth), size (result.Psi)))
@@ -133,12 +133,12 @@ function [result, file, opts] = plotOptions (result, varargin)
   if (~iscell (opts.outline))
     opts.outline = {opts.outline};
   end
-  if (~all (cellfun (@(p) isempty (p) || (isnumeric (p) && columns (p) == 2), opts.outline)))
+  if (~all (cellfun (@(p) isempty (p) || (isnumeric (p) && size (p, 2) == 2), opts.outline)))
     fail ('badOption', 'lsgravPlot: outline must be K x 2 [x z] corners, or a cell array of them');
   end
-  if (~isempty (opts.observed) && rows (opts.stations) ~= rows (opts.observed))
+  if (~isempty (opts.observed) && size (opts.stations, 1) ~= size (opts.observed, 1))
     fail ('badOption', 'lsgravPlot: observed needs one row per station (%d stations, %d rows)', ...
-          rows (opts.stations), rows (opts.observed));
+          size (opts.stations, 1), size (opts.observed, 1));
   end
 end
 
@@ -157,21 +157,21 @@ function drawData (result, opts, xLimits)
   if (~isempty (opts.observed))
     [x, order] = sort (opts.stations(:, 1));
     sigma = expandSigma (opts.sigma, size (opts.observed));
-    for c = 1:columns (opts.observed)
+    for c = 1:size (opts.observed, 2)
       data = opts.observed(order, c);
       there = ~isnan (data);
       if (isempty (sigma))
         plot (x(there), data(there), markers{c}, 'color', shades(c, :), 'markersize', 4);
       else
-        errorbar (x(there), data(there), sigma(order(there), c), markers{c});
-        set (get (gca (), 'children')(1), 'color', shades(c, :), 'markersize', 4);
+        bars = errorbar (x(there), data(there), sigma(order(there), c), markers{c});
+        set (bars, 'color', shades(c, :), 'markersize', 4);
       end
       labels{end + 1} = ['observed ' names{c}];
     end
   end
   if (isfield (result, 'predicted') && ~isempty (result.predicted) && ~isempty (opts.stations))
     [x, order] = sort (opts.stations(:, 1));
-    for c = 1:columns (result.predicted)
+    for c = 1:size (result.predicted, 2)
       plot (x, result.predicted(order, c), lines{c}, 'color', shades(c, :), 'linewidth', 2);
       labels{end + 1} = ['predicted ' names{c}];
     end
@@ -191,11 +191,13 @@ function corner = legendCorner ()
   % The right-hand corner away from the lines drawn there (a basin's data rise to
   % the top right, a body's fall to the bottom right).
   limits = ylim ();
-  right = xlim ()(2) - 0.2 * diff (xlim ());
+  xLimits = xlim ();
+  right = xLimits(2) - 0.2 * diff (xLimits);
   heights = [];
   for line = get (gca (), 'children')'
-    x = get (line, 'xdata')(:);
-    y = get (line, 'ydata')(:);
+    x = get (line, 'xdata');
+    y = get (line, 'ydata');
+    [x, y] = deal (x(:), y(:));
     heights = [heights; y(x >= right & isfinite (y))];
   end
   corner = 'northeast';
@@ -206,7 +208,7 @@ end
 
 function sigma = expandSigma (sigma, dataSize)
   if (~isempty (sigma))
-    sigma = repmat (sigma, dataSize ./ size (sigma)(1:2));
+    sigma = repmat (sigma, dataSize ./ [size(sigma, 1), size(sigma, 2)]);
   end
 end
 

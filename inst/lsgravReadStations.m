@@ -107,7 +107,7 @@ function opts = readOptions (varargin)
   end
   unitScale (opts.lengthUnit, 'length', 'option lengthUnit');
   unitScale (opts.gravityUnit, 'gravity', 'option gravityUnit');
-  opts.delimiter = strrep (opts.delimiter, '\t', "\t");
+  opts.delimiter = strrep (opts.delimiter, '\t', char (9));
 end
 
 function [lines, numbers] = dataLines (file)
@@ -127,7 +127,7 @@ end
 
 function delimiter = guessDelimiter (header)
   delimiter = ',';
-  for candidate = {',', ';', "\t"}
+  for candidate = {',', ';', char(9)}
     if (any (header == candidate{1}))
       delimiter = candidate{1};
       return;

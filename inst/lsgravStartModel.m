@@ -65,9 +65,12 @@ function startPsi = lsgravStartModel (section, kind, value, varargin)
   end
   startPsi = limitAlongX (startPsi, x, section.dx, kind, varargin{:});
   if (~any (startPsi(:) <= 0) || ~any (startPsi(:) > 0))
+    what = 'no cell is inside';
+    if (any (startPsi(:) <= 0))
+      what = 'every cell is inside';
+    end
     fail ('noBoundary', ['lsgravStartModel: the start has no boundary in the section (%s): ' ...
-          'it must hold some cells inside and some outside'], ...
-          ifelse (any (startPsi(:) <= 0), 'every cell is inside', 'no cell is inside'));
+          'it must hold some cells inside and some outside'], what);
   end
 end
 

@@ -38,7 +38,7 @@ function [section, air] = lsgravSurveySection (stations, depth, cellSize, vararg
   %   See also lsgravStartModel, lsgravSection, lsgravReadStations, lsgravInvert.
 
   if (~isnumeric (stations) || ~isreal (stations) || ndims (stations) ~= 2 ...
-      || columns (stations) ~= 2 || isempty (stations) || ~all (isfinite (stations(:))))
+      || size (stations, 2) ~= 2 || isempty (stations) || ~all (isfinite (stations(:))))
     fail ('badStations', 'lsgravSurveySection: stations must be a real S x 2 [x z] matrix of finite metres');
   end
   stations = double (stations);

@@ -20,7 +20,7 @@ function scale = lsgravUnitScale (unit, kind)
   %   See also lsgravReadStations, lsgravWriteStations.
 
   tables.length = {'m', 1; 'km', 1000; 'ft', 0.3048};
-  tables.gravity = {'mgal', 1; 'ugal', 1e-3; "\xC2\xB5gal", 1e-3; 'gal', 1e3; 'gu', 0.1;
+  tables.gravity = {'mgal', 1; 'ugal', 1e-3; [char([194 181]) 'gal'], 1e-3; 'gal', 1e3; 'gu', 0.1;
                     'm/s^2', 1e5; 'm/s2', 1e5};
   if (~ischar (kind) || ~isfield (tables, kind))
     error ('lsgrav:lsgravUnitScale:badKind', ...

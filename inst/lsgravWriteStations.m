@@ -42,9 +42,9 @@ function lsgravWriteStations (file, stations, data, varargin)
       || size (stations, 2) ~= 2 || isempty (stations) || ~all (isfinite (stations(:))))
     fail ('badStations', 'lsgravWriteStations: stations must be a real S x 2 [x z] matrix of finite values');
   end
-  S = rows (stations);
-  if (~isnumeric (data) || ~isreal (data) || ndims (data) ~= 2 || rows (data) ~= S ...
-      || ~any (columns (data) == [1 2]) || any (isinf (data(:))))
+  S = size (stations, 1);
+  if (~isnumeric (data) || ~isreal (data) || ndims (data) ~= 2 || size (data, 1) ~= S ...
+      || ~any (size (data, 2) == [1 2]) || any (isinf (data(:))))
     fail ('badData', ['lsgravWriteStations: data must be a real S x 1 [gz] or S x 2 [gz gx] ' ...
           'matrix (S = %d stations), finite or NaN'], S);
   end
@@ -55,14 +55,14 @@ function lsgravWriteStations (file, stations, data, varargin)
   end
   values = [stations, data];
   kinds = {'length', 'length', 'gravity', 'gravity'};
-  names = names(1:columns (values));
-  kinds = kinds(1:columns (values));
+  names = names(1:size (values, 2));
+  kinds = kinds(1:size (values, 2));
   if (~isempty (opts.sigma))
     sigma = expandSigma (opts.sigma, size (data));
     values = [values, sigma(:, 1)];
     names{end + 1} = 'sigma';
     kinds{end + 1} = 'gravity';
-    if (columns (data) == 2 && ~isequaln (sigma(:, 1), sigma(:, 2)))
+    if (size (data, 2) == 2 && ~isequaln (sigma(:, 1), sigma(:, 2)))
       values = [values, sigma(:, 2)];
       names{end + 1} = 'sigma_gx';
       kinds{end + 1} = 'gravity';
@@ -83,7 +83,8 @@ function lsgravWriteStations (file, stations, data, varargin)
   end
   closer = onCleanup (@() fclose (fid));
   if (~isempty (opts.comment))
-    fprintf (fid, '# %s\n', strsplit (opts.comment, "\n"){:});
+    commentLines = strsplit (opts.comment, char (10));
+    fprintf (fid, '# %s\n', commentLines{:});
   end
   fprintf (fid, '%s\n', strjoin (header, ','));
   format = [strjoin(repmat ({sprintf('%%.%dg', opts.digits)}, 1, numel (names)), ','), '\n'];
