@@ -8,6 +8,7 @@ function test_lsgravInvert ()
   shown = evalc ('r');
   assert (numel (strsplit (strtrim (shown), "\n")) < 8, 'the result prints at length: %s', shown);
   masksAreObeyed ();
+  masksKeepGravityExact ();
 end
 
 function code = helpExample (name)
@@ -43,4 +44,34 @@ function masksAreObeyed ()
   assert (all (r.Psi(inside) <= 0), 'the body left the cell it must hold');
   assert (r.predicted, fieldFromLevel (r.Psi, [0 400], gi), -1e-10);
   assert (r.mass(end), 400 * 100 * sum (r.Psi(:) <= 0), -1e-12);
+end
+
+function masksKeepGravityExact ()
+  % Physical model, fractional coverage: the masked cells keep their coverage (0 outside,
+  % 1 inside) and the incremental data follow the enforced body: a full recompute after
+  % every step gives the same chi^2 step for step as the updates alone, to the 4e-6 of
+  % the far cells' expansion (a clamp the updates missed would cost a whole cell).
+  section = lsgravSection ((5:10:195)', 5:10:495);
+  stations = [(5:10:495)', zeros(50, 1)];
+  [X, Z] = meshgrid (5:10:495, (5:10:195)');
+  truth = min (hypot (X - 130, Z - 90) - 35, hypot (X - 370, Z - 90) - 35) / 10;
+  g = sectionGravity (truth, section, stations, 400, 'coverage', 'fractional');
+  start = max (abs (Z - 90) - 60, abs (X - 250) - 200) / 10;
+  outside = X > 300;
+  inside = false (size (start));
+  inside(3, 25) = true;
+  runs = cell (1, 2);
+  resyncs = [1, 1000];
+  for k = 1:2
+    runs{k} = lsgravInvert (g, stations, section, 400, start, 'sigma', 0.01 * max (abs (g(:))), ...
+                            'outside', outside, 'inside', inside, 'maxIterations', 30, ...
+                            'resync', resyncs(k));
+  end
+  [full, updated] = runs{:};
+  assert (updated.iterations >= 10, 'only %d iterations (%s)', updated.iterations, updated.stopReason);
+  assert (all (updated.Psi(outside) >= 0.5), 'a forbidden cell is partly covered');
+  assert (all (updated.Psi(inside) <= -0.5), 'a held cell is not fully covered');
+  assert (updated.chi2, full.chi2, -1e-5);
+  assert (updated.predicted, sectionGravity (updated.Psi, section, stations, 400, 'coverage', 'fractional'), ...
+          -1e-10);
 end
