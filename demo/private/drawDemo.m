@@ -20,13 +20,13 @@ function drawDemo (file, model, boundaries, observed, computed, relativeChi2)
     contour (x, z, boundaries{k}, [0 0], 'linecolor', colours(k, :), 'linewidth', 2);
   end
   hold off;
-  title ('true body (grey), start (blue) and recovered (red) boundary');
+  title ('truth (grey), start (blue), result (red)');
   xlabel ('distance (m)');
   ylabel ('depth (m)');
 
   subplot (2, 2, 2);
   imagesc (x, z, truth + 2 * double (boundaries{end} <= 0));
-  title ('light: true only, mid: recovered only, dark: both');
+  title ('light: true, mid: recovered, dark: both');
   xlabel ('distance (m)');
   ylabel ('depth (m)');
 
