@@ -38,7 +38,6 @@ void addPieces(const Section& section, double strike, const std::vector<Piece>& 
 {
     const std::size_t S = stations.count;
     if (S == 0 || pieces.empty()) return;
-    const double halfStrike = 0.5 * strike;
     const std::size_t chunks = (S + stationsPerChunk - 1) / stationsPerChunk;
     const double pairs = static_cast<double>(pieces.size()) * static_cast<double>(S);
     const double workerLimit =
@@ -47,20 +46,10 @@ void addPieces(const Section& section, double strike, const std::vector<Piece>& 
     lsgrav::detail::parallelFor(chunks, workers, [&](int, std::size_t chunk) noexcept {
         const std::size_t end = std::min(S, (chunk + 1) * stationsPerChunk);
         for (std::size_t s = chunk * stationsPerChunk; s < end; ++s) {
-            const double xs = stations.x[s], zs = stations.z[s];
             double gz = 0.0, gx = 0.0;
-            int column = -1;
-            double x1 = 0.0, x2 = 0.0;
             for (const Piece& piece : pieces) {
-                if (piece.column != column) {
-                    column = piece.column;
-                    const double centre = (section.x0 + column * section.dx) - xs;
-                    x1 = centre - 0.5 * section.dx;
-                    x2 = centre + 0.5 * section.dx;
-                }
-                const double z1 = (section.z0 + piece.firstRow * section.dz - zs) - 0.5 * section.dz;
-                const double z2 = (section.z0 + piece.lastRow * section.dz - zs) + 0.5 * section.dz;
-                const Attraction a = rectangleAttraction(x1, x2, z1, z2, halfStrike);
+                const Attraction a = columnRunAttraction(section, strike, piece.column, piece.firstRow,
+                                                         piece.lastRow, stations.x[s], stations.z[s]);
                 gz += piece.weight * a.gz;
                 gx += piece.weight * a.gx;
             }
