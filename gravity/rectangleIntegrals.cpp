@@ -60,11 +60,24 @@ double plusRadius(double a, double R, double cSquaredPlusBSquared)
     return a >= 0.0 ? a + R : cSquaredPlusBSquared / (R - a);
 }
 
+// The c-difference at fixed a of a ln(rho/(b+R)), which is -a asinh(b/rho): the two asinh
+// taken as one, asinh(b/rho2) - asinh(b/rho1) = asinh(b (R1 - R2)/(rho1 rho2)), so that a
+// strike short against rho keeps its digits. 0 for a = 0, its limit.
+double strikeLogDifference(double a, double c1, double c2, double b, const RadiusPair& R)
+{
+    if (a == 0.0) return 0.0;
+    const double rho1 = std::hypot(a, c1), rho2 = std::hypot(a, c2);
+    const double u = b * R.difference / (rho1 * rho2);
+    if (std::isfinite(u)) return a * std::asinh(u);
+    // rho1 * rho2 underflows: the logs themselves, each finite.
+    return a * ((std::log(b + R.first) - std::log(rho1)) - (std::log(b + R.second) - std::log(rho2)));
+}
+
 // The c-difference at fixed a of a ln(rho/(b+R)) - b ln(a+R).
 double prismCDifference(double a, double c1, double c2, double b)
 {
     const RadiusPair R(a, c1, c2, b);
-    const double logTerm = halfLogRatio(a, c1, c2) - a * logRatio(b + R.second, b + R.first, R.difference);
+    const double logTerm = strikeLogDifference(a, c1, c2, b, R);
     const double strikeTerm = b * logRatio(plusRadius(a, R.second, c2 * c2 + b * b),
                                            plusRadius(a, R.first, c1 * c1 + b * b), R.difference);
     return logTerm - strikeTerm;

@@ -44,7 +44,7 @@ double coverageOf(double psi, Coverage coverage);
 struct SectionModel {
     Section section;
     double contrast = 0.0;                                    ///< density contrast, kg/m^3
-    double strike = std::numeric_limits<double>::infinity();  ///< length L > 0 (m); infinite: 2-D
+    double strike = std::numeric_limits<double>::infinity();  ///< L >= 1e-6 m; infinite: 2-D
     Coverage coverage = Coverage::binary;
 };
 

@@ -147,9 +147,9 @@ void readSectionOption(const std::string& name, const ArrayView& value, const st
             refuse(ErrorKind::type, "badStrike",
                    "strike must be a real scalar: a length > 0 in metres, or Inf.");
         const double L = firstValue(value);
-        if (!(L > 0.0))
+        if (!(L >= 1.0e-6))
             refuse(ErrorKind::value, "badStrike",
-                   "strike must be > 0 (a length in metres, or Inf for 2-D; got %g).", L);
+                   "strike must be > 0: a length in metres of at least 1e-6, or Inf for 2-D (got %g).", L);
         options.strike = L;
     } else if (option == "cache") {
         if ((!value.isNumeric() && value.elementClass != ElementClass::logical) || value.complex ||

@@ -55,7 +55,7 @@ struct SectionOptions {
 
 /// One name/value pair; name is matched without regard to case. coverage takes the text
 /// 'binary' or 'fractional' (valueText, null when the value is not text: badCoverage),
-/// strike a real scalar > 0, Inf for 2-D (badStrike), cache a logical or numeric scalar
+/// strike a real scalar >= 1e-6 (metres), Inf for 2-D (badStrike), cache a logical or numeric scalar
 /// (badCache). Any other name: badOption.
 void readSectionOption(const std::string& name, const ArrayView& value, const std::string* valueText,
                        SectionOptions& options);

@@ -23,8 +23,8 @@
 %                                     the zero level, so that the result changes smoothly
 %                                     as the front moves.
 %   'strike'    Inf (default): 2-D, every cell infinitely long across the profile.
-%               L > 0 (metres): 2.5-D, every cell a rectangular prism of length L
-%               centred on the profile.
+%               L > 0 (metres, at least 1e-6): 2.5-D, every cell a rectangular prism
+%               of length L centred on the profile.
 %   'cache'     true (default): when the stations share one depth and lie on the
 %               column lattice x0 + j*dx (j any whole number, beyond the grid ends too),
 %               the kernel spectra of this geometry are kept for the next call (up to

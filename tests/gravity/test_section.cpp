@@ -159,16 +159,19 @@ TEST(SectionSigns, BodyBelowAndToTheRightPullsDownAndRight)
         EXPECT_LT(above.gz, 0.0);
         EXPECT_LT(above.gx, 0.0);
     }
-    // Far away a small square cell is a line mass (2-D) or, short, a point mass; the next
-    // terms of either expansion fall like (size / distance)^4.
-    const Section unit{1, 1, 1000.0, 1.0, 500.0, 1.0};
-    const double x = 500.0, z = 1000.0, r2 = x * x + z * z;
-    const Attraction line = cellAttraction(unit, infinity, 0, 0, 0.0, 0.0);
-    EXPECT_NEAR(line.gz, 2.0 * G * z / r2 * mGal, 1e-9 * line.gz);
-    EXPECT_NEAR(line.gx, 2.0 * G * x / r2 * mGal, 1e-9 * line.gz);
-    const Attraction point = cellAttraction(unit, 1.0, 0, 0, 0.0, 0.0);
-    EXPECT_NEAR(point.gz, G * z / (r2 * std::sqrt(r2)) * mGal, 1e-9 * point.gz);
-    EXPECT_NEAR(point.gx, G * x / (r2 * std::sqrt(r2)) * mGal, 1e-9 * point.gz);
+    // Far away a square cell is a line mass (2-D), and a cube (strike = cell size) a point
+    // mass: the next terms of both expansions fall like (size / distance)^4. At 3e4 cells
+    // the strike is short against the distance, where a corner sum loses its digits.
+    for (const double d : {1.0e3, 3.0e4}) {
+        const Section unit{1, 1, d, 1.0, 0.5 * d, 1.0};
+        const double x = 0.5 * d, z = d, r2 = x * x + z * z;
+        const Attraction line = cellAttraction(unit, infinity, 0, 0, 0.0, 0.0);
+        EXPECT_NEAR(line.gz, 2.0 * G * z / r2 * mGal, 1e-10 * line.gz) << d;
+        EXPECT_NEAR(line.gx, 2.0 * G * x / r2 * mGal, 1e-10 * line.gz) << d;
+        const Attraction point = cellAttraction(unit, 1.0, 0, 0, 0.0, 0.0);
+        EXPECT_NEAR(point.gz, G * z / (r2 * std::sqrt(r2)) * mGal, 1e-10 * point.gz) << d;
+        EXPECT_NEAR(point.gx, G * x / (r2 * std::sqrt(r2)) * mGal, 1e-10 * point.gz) << d;
+    }
 }
 
 // Area of the disk u^2 + v^2 <= R^2 with u <= a and v <= b, from the integral of the chord.

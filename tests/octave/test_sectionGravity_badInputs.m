@@ -34,6 +34,7 @@ function test_sectionGravity_badInputs ()
     'sectionGravity (P, s, st, ''a'')', [sg 'badContrast'], 'real numeric scalar'
     'sectionGravity (P, s, st, 1, ''strike'', 0)', [sg 'badStrike'], 'strike must be > 0'
     'sectionGravity (P, s, st, 1, ''strike'', -Inf)', [sg 'badStrike'], 'strike must be > 0'
+    'sectionGravity (P, s, st, 1, ''strike'', 1e-9)', [sg 'badStrike'], 'at least 1e-6'
     'sectionGravity (P, s, st, 1, ''strike'', NaN)', [sg 'badStrike'], 'strike must be > 0'
     'sectionGravity (P, s, st, 1, ''strike'', ''long'')', [sg 'badStrike'], 'real scalar'
     'sectionGravity (P, s, st, 1, ''coverage'', ''partial'')', ...
