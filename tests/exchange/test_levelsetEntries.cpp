@@ -5,6 +5,8 @@
 #include "hostTest.h"
 #include "moduleEntries.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace testsupport;
@@ -76,6 +78,34 @@ TEST_F(Entries, FrontStepReturnsTheFullFormAndGrowsTheBodyForPositiveSpeed)
     mxDestroyArray(result);
     mxDestroyArray(speeds);
     mxDestroyArray(band);
+}
+
+TEST_F(Entries, TinySpeedsStillGiveAFiniteStepThatTheNextCallTakes)
+{
+    // 2*dt / Fmax overflows for these speeds; the step must stay finite and move by 2*dt.
+    const struct {
+        double speed, dt;
+    } cases[] = {{1e-310, 1.0}, {1e-299, 1e10}};
+    for (const auto& c : cases) {
+        mxArray* band = diskBand(24, 24, 6.0, 3, 0.0, c.dt);
+        mxArray* speeds = doubleMatrix(constantSpeeds(band, c.speed), mxGetM(field(band, "curvePts")), 1);
+        const EntryCall call = frontStep(band, speeds);
+        ASSERT_NE(call.result, nullptr) << c.speed;
+        ASSERT_TRUE(mxIsStruct(call.result)) << call.printed;
+        const std::vector<double> before = doubleValues(field(band, "Psi"));
+        const std::vector<double> after = doubleValues(field(call.result, "Psi"));
+        for (double v : after) ASSERT_TRUE(std::isfinite(v)) << c.speed;
+        const std::vector<double> moved = doubleValues(field(call.result, "pertExt"));
+        double largest = 0.0;
+        for (double m : moved) largest = std::max(largest, std::fabs(m));
+        EXPECT_EQ(2.0 * c.dt, largest) << c.speed;
+        const EntryCall next = frontStep(call.result, speeds);
+        EXPECT_TRUE(next.result && mxIsStruct(next.result)) << next.printed;
+        mxDestroyArray(next.result);
+        mxDestroyArray(call.result);
+        mxDestroyArray(speeds);
+        mxDestroyArray(band);
+    }
 }
 
 TEST_F(Entries, BandRefreshAcceptsEitherFormAndReturnsTheFormWithoutDt)
