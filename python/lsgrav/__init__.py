@@ -25,12 +25,14 @@ from .section import Section, cell_attraction, section_gravity, section_gravity_
 from . import ensemble, plots
 from .plots import plot_probability, plot_result
 from .stations import StationFileError, read_stations, unit_scale, write_stations
+from .survey import start_model, survey_section
 
 __all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set",
            "field_from_level", "field_delta_band",
            "Section", "section_gravity", "section_gravity_delta", "cell_attraction",
            "invert", "InversionResult", "InversionInterrupted",
            "read_stations", "write_stations", "unit_scale", "StationFileError",
+           "survey_section", "start_model",
            "plot_result", "plot_probability", "ensemble", "plots",
            "ArgumentTypeError", "ArgumentValueError", "EngineError"]
 __version__ = "0.1.0"

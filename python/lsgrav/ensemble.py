@@ -17,7 +17,6 @@ Example
 >>> result.probability        # M x N: fraction of fitting members with the cell inside
 >>> result.plot("probability.png")
 """
-import math
 import sys
 import time
 from dataclasses import dataclass, field, replace
@@ -26,32 +25,33 @@ from typing import Any, Optional
 import numpy as np
 
 from .inversion import invert
+from .survey import start_model
 
 
 # ---------------------------------------------------------------- start models
 
 @dataclass(frozen=True)
 class Slab:
-    """A start model: the body fills the section between depths ``top`` and ``bottom`` (m)."""
+    """A start model that travels as two numbers: the body fills the section between
+    depths ``top`` and ``bottom`` (m), as :func:`lsgrav.start_model` makes it."""
 
     top: float
     bottom: float
 
     def psi(self, section):
         """The level set on the section's cells, in cell units (negative inside)."""
-        z = section.z[:, None] + np.zeros(section.columns)
-        return np.maximum(self.top - z, z - self.bottom) / section.dz
+        return start_model(section, "slab", [self.top, self.bottom])
 
 
 @dataclass(frozen=True)
 class HalfSpace:
-    """A start model: the body fills the section below ``depth`` (m)."""
+    """A start model that travels as one number: the body fills the section below
+    ``depth`` (m)."""
 
     depth: float
 
     def psi(self, section):
-        z = section.z[:, None] + np.zeros(section.columns)
-        return (self.depth - z) / section.dz
+        return start_model(section, "halfspace", self.depth)
 
 
 # ---------------------------------------------------------------- problems and members

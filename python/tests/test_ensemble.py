@@ -42,7 +42,8 @@ def client():
 def test_cluster_equals_serial(client):
     problem = disc_problem()
     members = (ensemble.noise_members(problem, 6, seed=3) + ensemble.alpha_members(problem, [0.1, 2.0])
-               + ensemble.start_members(problem, [ensemble.HalfSpace(120), problem.start.psi(problem.section)]))
+               + ensemble.start_members(problem, [ensemble.HalfSpace(120),
+                                                  problem.start.psi(problem.section)]))
     serial = ensemble.run_serial(members)
     for _ in range(2):  # the second run sends the same problem to the same workers again
         same(ensemble.run(members, client, progress=False), serial)

@@ -39,7 +39,8 @@ def with_options(function, fixed):
     """The Python function called with Octave's trailing 'name', value pairs as keywords."""
     def call(*args):
         options = dict(zip(args[fixed::2], args[fixed + 1::2]))
-        return function(*args[:fixed], **{k: v if isinstance(v, str) else v[0, 0] for k, v in options.items()})
+        keywords = {k: v if isinstance(v, str) else v[0, 0] for k, v in options.items()}
+        return function(*args[:fixed], **keywords)
     return call
 
 

@@ -9,7 +9,11 @@ function writeArrays (folder, key, value)
     return;
   end
   fid = fopen (fullfile (folder, [key '.bin']), 'w');
-  fwrite (fid, value, class (value));
+  if (islogical (value))
+    fwrite (fid, value, 'uint8');              % one byte a value, as numpy's bool
+  else
+    fwrite (fid, value, class (value));
+  end
   fclose (fid);
   fid = fopen (fullfile (folder, 'manifest.txt'), 'a');
   fprintf (fid, '%s %s %d %d\n', key, class (value), rows (value), columns (value));
