@@ -11,7 +11,7 @@ namespace lsgrav::inversion {
 /// least 1 and at most threads.
 inline int workerCount(std::size_t evaluations, int threads)
 {
-    constexpr std::size_t evaluationsPerWorker = 20000;
+    constexpr std::size_t evaluationsPerWorker = 8192;
     return static_cast<int>(std::clamp<std::size_t>(evaluations / evaluationsPerWorker, 1,
                                                     static_cast<std::size_t>(std::max(threads, 1))));
 }
