@@ -120,7 +120,8 @@ function [lines, numbers] = dataLines (file)
   end
   lines = regexp (text, '\r?\n|\r', 'split');
   numbers = 1:numel (lines);
-  keep = cellfun (@(line) ~isempty (regexp (line, '^\s*[^#\s]', 'once')), lines);
+  padded = [char(strtrim (lines)), blanks(numel (lines))'];  % a blank where a line is empty
+  keep = padded(:, 1)' ~= ' ' & padded(:, 1)' ~= '#';
   lines = lines(keep);
   numbers = numbers(keep);
 end
@@ -189,25 +190,31 @@ end
 
 function fields = splitFields (lines, lineNumbers, delimiter, count)
   % A cell matrix of the fields, one row per station line.
-  fields = cell (numel (lines), count);
-  for k = 1:numel (lines)
-    parts = strsplit (lines{k}, delimiter, 'CollapseDelimiters', false);
-    if (numel (parts) ~= count)
-      fail ('badLine', 'lsgravReadStations: line %d has %d fields where the header has %d', ...
-            lineNumbers(k), numel (parts), count);
-    end
-    fields(k, :) = parts;
+  parts = regexp (lines, regexptranslate ('escape', delimiter), 'split');
+  counts = cellfun ('prodofsize', parts);
+  wrong = find (counts ~= count, 1);
+  if (~isempty (wrong))
+    fail ('badLine', 'lsgravReadStations: line %d has %d fields where the header has %d', ...
+          lineNumbers(wrong), counts(wrong), count);
   end
+  fields = vertcat (parts{:});
 end
 
 function values = columnValues (fields, columns, name, lineNumbers)
   % The numbers of one column in metres or mGal. Positions must be finite numbers;
   % a datum may be missing (empty or NaN), which gives NaN.
   k = find (strcmp ({columns.name}, name));
-  text = strtrim (regexprep (fields(:, k), '^\s*"(.*)"\s*$', '$1'));
-  % Only plain decimal numbers: str2double alone would take "1,5" as 15.
-  number = ~cellfun (@isempty, regexp (text, '^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$', 'once'));
-  missing = cellfun (@isempty, text) | ~cellfun (@isempty, regexpi (text, '^[+-]?nan$', 'once'));
+  text = strtrim (fields(:, k));
+  if (any (~cellfun ('isempty', strfind (text, '"'))))
+    text = strtrim (regexprep (text, '^"(.*)"$', '$1'));
+  end
+  % Only plain decimal numbers: str2double alone would take "1,5" as 15. One match
+  % over the column's lines is much faster than one per field.
+  joined = strjoin (text', char (10));
+  matched = regexp (joined, '^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$', 'lineanchors', 'start');
+  number = ismember ([1, find(joined == char (10)) + 1], matched)';
+  missing = cellfun ('isempty', text) | strcmpi (text, 'nan') | strcmpi (text, '+nan') ...
+            | strcmpi (text, '-nan');
   isDatum = any (strcmp (name, {'gz', 'gx', 'sigma', 'sigma_gx'}));
   values = nan (size (text));
   values(number) = str2double (text(number));
