@@ -16,7 +16,7 @@ contrast = -400;
 basin = [200 0; 1000 0; 850 250; 450 250];
 stations = [(0:20:1200)', zeros(61, 1)];
 sigma = 0.02;
-randn ('state', 4);
+randn ('state', 10);
 g = polygonGravity (basin, contrast, stations);
 observed = g(:, 1) + sigma * randn (rows (stations), 1);
 
