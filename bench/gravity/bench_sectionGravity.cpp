@@ -146,6 +146,12 @@ void incremental(const Body& b)
     }
     std::printf("A full recompute (%.1f ms) is cheaper beyond about %.0f changed cells.\n", 1e3 * full,
                 full / (perPair * s.x.size()));
+    const StationSet lattice = latticeStations(b);
+    const double fullLattice = timeModel(b, lattice, Summation::lattice, 1);
+    std::printf(
+        "With the %zu lattice stations a full recompute (FFT, spectra kept, %.1f ms) is cheaper beyond "
+        "about %.0f changed cells.\n",
+        lattice.x.size(), 1e3 * fullLattice, fullLattice / (perPair * lattice.x.size()));
 }
 
 void threadScaling(const Body& b, int cores)
