@@ -68,7 +68,9 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %                      less than the fraction 'tolerance' [1e-4] over the last 10
   %                      accepted steps;
   %     'maxIterations'  maxIterations steps were accepted;
-  %     'bodyVanished'   no cell is covered any more, or the front left the section;
+  %     'bodyVanished'   the front is gone: no cell is inside any more (the coverage
+  %                      ramp may leave a trace of mass just outside), or the body
+  %                      fills the whole section;
   %     'interrupted'    Ctrl-C. The iterations run in chunks of about 0.25 s, so
   %                      Ctrl-C returns to the prompt within about that time, as an
   %                      interrupt; the state reached is kept, and

@@ -9,6 +9,7 @@ function test_lsgravInvert ()
   assert (numel (strsplit (strtrim (shown), "\n")) < 8, 'the result prints at length: %s', shown);
   masksAreObeyed ();
   masksKeepGravityExact ();
+  dataRules ();
 end
 
 function code = helpExample (name)
@@ -74,4 +75,34 @@ function masksKeepGravityExact ()
   assert (updated.chi2, full.chi2, -1e-5);
   assert (updated.predicted, sectionGravity (updated.Psi, section, stations, 400, 'coverage', 'fractional'), ...
           -1e-10);
+end
+
+function dataRules ()
+  % A NaN datum is left out (as if its station had no such reading), sigma per datum
+  % weighs each one, and data that ask for no body make it vanish.
+  section = lsgravSection ((5:10:195)', 5:10:395);
+  stations = [(5:10:395)', zeros(40, 1)];
+  [X, Z] = meshgrid (5:10:395, (5:10:195)');
+  truth = (hypot (X - 200, Z - 80) - 40) / 10;
+  g = sectionGravity (truth, section, stations, 300, 'coverage', 'fractional');
+  start = max (abs (Z - 90) - 50, abs (X - 200) - 120) / 10;
+  sigma = 0.01 * max (abs (g(:)));
+  run = @(observed, s, varargin) lsgravInvert (observed, stations, section, 300, start, ...
+                                              'sigma', s, varargin{:});
+
+  withGaps = g;
+  withGaps([3 17], 2) = NaN;
+  gapped = run (withGaps, sigma, 'maxIterations', 15);
+  heavy = sigma * ones (size (g));
+  heavy([3 17], 2) = 1e30;                      % the same data, those two weightless
+  weighted = run (g, heavy, 'maxIterations', 15, 'targetChi2', numel (g) - 2);
+  assert (gapped.dataUsed, numel (g) - 2);
+  assert (gapped.targetChi2, numel (g) - 2);
+  assert (gapped.chi2, weighted.chi2, -1e-9);
+  assert (gapped.Psi, weighted.Psi, 1e-9);
+
+  vanished = run (zeros (size (g)), sigma);
+  assert (strcmp (vanished.stopReason, 'bodyVanished'), vanished.stopReason);
+  % No cell is inside any more; the coverage ramp may leave a trace outside the front.
+  assert (all (vanished.Psi(:) > 0) && vanished.mass(end) < 0.01 * vanished.mass(1));
 end
