@@ -28,7 +28,8 @@
 %   'cache'     true (default): when the stations share one depth and lie on the
 %               column lattice x0 + j*dx (j any whole number, beyond the grid ends too),
 %               the kernel spectra of this geometry are kept for the next call (up to
-%               256 MB in all; `clear sectionGravity` releases them). false: nothing kept.
+%               256 MB; `clear sectionGravity` releases them). false: this call neither
+%               uses nor keeps them.
 %
 %   Every cell adds contrast * coverage times the closed-form attraction of the whole
 %   cell: in 2-D the integral of 2*G*rho*(dz, dx)/(dx^2 + dz^2) over the cell, in 2.5-D
