@@ -53,9 +53,8 @@ struct TabulatedKernel {
         const int l = GravCalc2D::cacheColumnOffset(H, inverseColumnSpacing);
         const double* row = cacheRinv3 + r;
         const std::size_t M = rows;
-        return [row, l, M](int k, double, double) {
-            return row[static_cast<std::size_t>(std::abs(l - k)) * M];
-        };
+        return
+            [row, l, M](int k, double, double) { return row[static_cast<std::size_t>(std::abs(l - k)) * M]; };
     }
     // The actual distance in spacings, rounded halves up, names the cache column.
     auto forColumn(double H) const
@@ -86,8 +85,7 @@ void sumColumnRowStation(const GridGeometry& grid, const double* Psi, double rho
         const double* column = Psi + static_cast<std::size_t>(c) * M;
         double X = grid.firstRowDistance();
         for (int r = 0; r < M; ++r, X += rowSpacing) {
-            if (!isInside(column[r]))
-                continue;
+            if (!isInside(column[r])) continue;
             double H = columnCoordinate - firstStation;
             const auto pixelKernel = kernelOf.forPixel(r, H);
             for (int k = 0; k < S; ++k) {
@@ -118,8 +116,7 @@ void sumStationColumnRow(const GridGeometry& grid, const double* Psi, double rho
             const auto columnKernel = kernelOf.forColumn(H);
             double X = grid.firstRowDistance();
             for (int r = 0; r < M; ++r, X += rowSpacing) {
-                if (!isInside(column[r]))
-                    continue;
+                if (!isInside(column[r])) continue;
                 const double v = columnKernel(r, X, H) * rho;
                 gcalc[k] += v * X;
                 gcalc[S + k] += v * H;
@@ -148,15 +145,15 @@ std::vector<double> ownCache(const int* gridSz, const double* gridinfo)
 void GravCalc2D::determineCacheSz(const int* gridSz, const double* gridinfo, int* cacheSz)
 {
     const double columnSpacing = GridGeometry(gridSz, gridinfo).columnSpacing;
-    const double largestDistance = std::max(std::fabs(gridinfo[7] - gridinfo[2]),
-                                            std::fabs(gridinfo[3] - gridinfo[6]));
+    const double largestDistance =
+        std::max(std::fabs(gridinfo[7] - gridinfo[2]), std::fabs(gridinfo[3] - gridinfo[6]));
     cacheSz[0] = gridSz[0];
     // The distance in spacings counts for descending column coordinates too.
     cacheSz[1] = static_cast<int>(largestDistance * std::fabs(1.0 / columnSpacing) + 0.5) + 1;
 }
 
-int GravCalc2D::helperPrecomputeRinv3(const int* gridSz, const double* gridinfo,
-                                      const int* cacheSz, double* cacheRinv3)
+int GravCalc2D::helperPrecomputeRinv3(const int* gridSz, const double* gridinfo, const int* cacheSz,
+                                      double* cacheRinv3)
 {
     const GridGeometry grid(gridSz, gridinfo);
     double E = grid.firstColumnOffset();
@@ -176,8 +173,7 @@ int GravCalc2D::helperPrecomputeRho(const int* gridSz, const double* Psi, const 
                                     std::vector<double>& pixelRho)
 {
     const long long pixelCount = static_cast<long long>(gridSz[0]) * gridSz[1];
-    for (long long i = 0; i < pixelCount; ++i)
-        pixelRho[i] = isInside(Psi[i]) ? rhos[1] : rhos[0];
+    for (long long i = 0; i < pixelCount; ++i) pixelRho[i] = isInside(Psi[i]) ? rhos[1] : rhos[0];
     return 0;
 }
 
@@ -185,8 +181,7 @@ int GravCalc2D::cacheColumnsRead(const int* gridSz, const double* gridinfo)
 {
     const GridGeometry grid(gridSz, gridinfo);
     const int M = grid.rows, N = grid.columns, S = grid.stations;
-    if (M <= 0 || N <= 0 || S <= 0)
-        return 0;
+    if (M <= 0 || N <= 0 || S <= 0) return 0;
     const double inverseColumnSpacing = 1.0 / grid.columnSpacing;
     // Walk the columns with the same running coordinate as the cached sum, so that the
     // rounding of every l is the one the sum meets.
@@ -196,8 +191,7 @@ int GravCalc2D::cacheColumnsRead(const int* gridSz, const double* gridinfo)
     double columnCoordinate = grid.firstColumn;
     for (int c = 0; c < N; ++c) {
         const double H = columnCoordinate - grid.firstStation;
-        if (!(std::fabs(H * inverseColumnSpacing) < largestOffset))
-            return INT_MAX;
+        if (!(std::fabs(H * inverseColumnSpacing) < largestOffset)) return INT_MAX;
         const long long l = GravCalc2D::cacheColumnOffset(H, inverseColumnSpacing);
         widest = std::max({widest, std::llabs(l), std::llabs(l - (S - 1))});
         columnCoordinate += grid.columnSpacing;
@@ -205,15 +199,15 @@ int GravCalc2D::cacheColumnsRead(const int* gridSz, const double* gridinfo)
     return static_cast<int>(std::min<long long>(widest + 1, INT_MAX));
 }
 
-int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos,
-                            const double* gridinfo, double* gcalc)
+int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos, const double* gridinfo,
+                            double* gcalc)
 {
     sumColumnRowStation(GridGeometry(gridSz, gridinfo), Psi, rhos[1], ComputedKernel{}, gcalc);
     return 0;
 }
 
-int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos,
-                            const double* gridinfo, const double* cacheRinv3, double* gcalc)
+int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos, const double* gridinfo,
+                            const double* cacheRinv3, double* gcalc)
 {
     const GridGeometry grid(gridSz, gridinfo);
     sumColumnRowStation(grid, Psi, rhos[1], tabulated(grid, cacheRinv3), gcalc);
@@ -309,8 +303,7 @@ int GravCalc2D::updateGravCalc_NB(const double* prevValues, const std::vector<in
 
 int GravCalc2D::updateGravCalc_NB(const double* prevValues, const std::vector<int>& changedList,
                                   const int* gridSz, const double* Psi, const double* rhos,
-                                  const double* gridinfo, const double* /*cacheRinv3*/,
-                                  double* gcalc)
+                                  const double* gridinfo, const double* /*cacheRinv3*/, double* gcalc)
 {
     return updateGravCalc_NB(prevValues, changedList, gridSz, Psi, rhos, gridinfo, gcalc);
 }

@@ -12,8 +12,8 @@ class GravCalc2D {
 public:
     // ---- grid and kernel cache ----
     static void determineCacheSz(const int* gridSz, const double* gridinfo, int* cacheSz);
-    static int helperPrecomputeRinv3(const int* gridSz, const double* gridinfo,
-                                     const int* cacheSz, double* cacheRinv3);
+    static int helperPrecomputeRinv3(const int* gridSz, const double* gridinfo, const int* cacheSz,
+                                     double* cacheRinv3);
     static int helperPrecomputeRho(const int* gridSz, const double* Psi, const double* rhos,
                                    std::vector<double>& pixelRho);
     /// The station offset, in whole column spacings, of a pixel column H away from station 0,
@@ -30,10 +30,10 @@ public:
     static int cacheColumnsRead(const int* gridSz, const double* gridinfo);
 
     // ---- full-grid sums (reference forms); gcalc must hold 2*S zeros ----
-    static int GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos,
-                           const double* gridinfo, double* gcalc);
-    static int GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos,
-                           const double* gridinfo, const double* cacheRinv3, double* gcalc);
+    static int GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos, const double* gridinfo,
+                           double* gcalc);
+    static int GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos, const double* gridinfo,
+                           const double* cacheRinv3, double* gcalc);
     static int GravCalc_LSCache(const int* gridSz, const double* Psi, const double* rhos,
                                 const double* gridinfo, double* gcalc);
     static int GravCalc_LSarr(const int* gridSz, const double* Psi, const double* rhos,

@@ -6,29 +6,38 @@
 #include "GravCalcFast.h"
 
 #include "GravCalc2D.h"
+#include "boundedCache.h"
+#include "fftwResources.h"
 #include "gravityKernel.h"
 #include "gridGeometry.h"
-#include "fftwResources.h"
+#include "spectraTable.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
-using lsgrav::fftw::addProduct;
+using lsgrav::fftw::addProductPair;
 using lsgrav::fftw::RealPlans;
 using lsgrav::fftw::spectrumSize;
 using FftwBuffer = lsgrav::fftw::Buffer<double>;
-using lsgrav::gravity::Threads;
+using lsgrav::gravity::BoundedCache;
 using lsgrav::gravity::GridGeometry;
 using lsgrav::gravity::isInside;
 using lsgrav::gravity::kernel;
+using lsgrav::gravity::SpectraTable;
+using lsgrav::gravity::Threads;
 
 // Rows handed to a thread at a time: a block reads whole cache lines of each Psi column.
 const int rowsPerBlock = 8;
@@ -47,13 +56,103 @@ const int largestStationChunk = 512;
 const int smallestStationChunk = 64;
 // With more column groups than this, rows are correlated directly instead of transformed.
 const std::size_t largestTransformedGroupCount = 8;
+// Kernel spectra kept between calls, at most this many bytes per module: a 1024 x 1024 grid
+// with 1024 stations takes 34 MB, a 2048 x 2048 one 134 MB; a geometry that needs more is
+// transformed on every call, as without the cache.
+const std::size_t keptSpectraBudget = std::size_t(256) << 20;
+
+// What the kernel rows of one call depend on: a few numbers of the geometry and, for the
+// cached form, the entries of the caller's table that the sum may read (compared in place,
+// copied only when spectra are kept).
+struct SpectraKey {
+    std::vector<double> geometry;
+    const double* table = nullptr;
+    std::size_t tableSize = 0;
+
+    bool empty() const { return geometry.empty(); }
+    std::size_t size() const { return geometry.size() + tableSize; }
+    bool matches(const std::vector<double>& key) const
+    {
+        return key.size() == size() && std::equal(geometry.begin(), geometry.end(), key.begin()) &&
+               std::equal(table, table + tableSize, key.begin() + geometry.size());
+    }
+    std::vector<double> copy() const
+    {
+        std::vector<double> key = geometry;
+        key.insert(key.end(), table, table + tableSize);
+        return key;
+    }
+    // A hash of the key's bits, one multiply per double.
+    std::uint64_t hash() const
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ull;
+        auto add = [&h](double value) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            h = (h ^ bits) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        };
+        for (const double value : geometry) add(value);
+        for (std::size_t i = 0; i < tableSize; ++i) add(table[i]);
+        return h;
+    }
+};
+
+// The kernel spectra of the geometries met last, and the geometries met once (by the hash
+// of their key): spectra are kept from the second call on a geometry, so a geometry used
+// once costs neither memory nor the writing of the table. Released when the module is
+// unloaded.
+struct KeptSpectra {
+    BoundedCache<SpectraTable> tables{keptSpectraBudget};
+    std::mutex mutex;  // guards metOnce
+    std::deque<std::uint64_t> metOnce;
+
+    // True when the key was met before (or its hash collides with one that was).
+    bool metBefore(const SpectraKey& key)
+    {
+        const std::uint64_t hash = key.hash();
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (std::find(metOnce.begin(), metOnce.end(), hash) != metOnce.end()) return true;
+        metOnce.push_back(hash);
+        if (metOnce.size() > 16) metOnce.pop_front();
+        return false;
+    }
+};
+
+KeptSpectra& keptSpectra()
+{
+    static KeptSpectra kept;
+    return kept;
+}
+
+// The table kept for this key, made (empty) on the key's second call; null on its first,
+// for an empty key or when the table cannot be kept.
+std::shared_ptr<const SpectraTable> keptSpectraFor(const SpectraKey& key, std::size_t slotCount,
+                                                   std::size_t spectrumSize)
+{
+    KeptSpectra& kept = keptSpectra();
+    const std::size_t bytes =
+        SpectraTable::bytesFor(slotCount, 2, spectrumSize) + key.size() * sizeof(double);
+    if (key.empty() || !kept.tables.fits(bytes)) return nullptr;
+    if (std::shared_ptr<const SpectraTable> found =
+            kept.tables.findWhere([&](const std::vector<double>& k) { return key.matches(k); }))
+        return found;
+    if (!kept.metBefore(key)) return nullptr;
+    try {
+        auto table = std::make_shared<const SpectraTable>(slotCount, 2, spectrumSize);
+        kept.tables.insert(key.copy(), table, bytes);
+        return table;
+    } catch (const std::bad_alloc&) {  // transformed on every call instead
+        return nullptr;
+    }
+}
 
 // Threads worth waking for this much work, at most one per item and within the budget.
 Threads threadsFor(double work, double workPerThread, std::size_t items, Threads budget)
 {
     const double wanted = std::max(1.0, std::floor(work / workPerThread));
-    const double limit = static_cast<double>(std::min<std::size_t>(
-        items, static_cast<std::size_t>(std::max(budget.count, 1))));
+    const double limit = static_cast<double>(
+        std::min<std::size_t>(items, static_cast<std::size_t>(std::max(budget.count, 1))));
     return {static_cast<int>(std::max(1.0, std::min(wanted, limit))), *budget.pool};
 }
 
@@ -97,8 +196,7 @@ ColumnGroups cacheColumnGroups(const GridGeometry& grid)
         const long long offset =
             cacheColumnOffset(columnCoordinate - grid.firstStation, inverseColumnSpacing) - c;
         const auto found = groupOfOffset.try_emplace(offset, static_cast<int>(result.groups.size()));
-        if (found.second)
-            result.groups.push_back({offset, c, c});
+        if (found.second) result.groups.push_back({offset, c, c});
         result.groups[found.first->second].lastColumn = c;
         result.groupOf[c] = found.first->second;
         columnCoordinate += grid.columnSpacing;
@@ -110,12 +208,8 @@ ColumnGroups cacheColumnGroups(const GridGeometry& grid)
 // and station k sits at (k - c) mod length, so the correlation is a plain circular product.
 struct RowWorkspace {
     RowWorkspace(int length, const GridGeometry& grid)
-        : mask(length),
-          first(length),
-          second(length),
-          maskSpectrum(spectrumSize(length)),
-          firstSpectrum(spectrumSize(length)),
-          secondSpectrum(spectrumSize(length)),
+        : mask(length), first(length), second(length), maskSpectrum(spectrumSize(length)),
+          firstSpectrum(spectrumSize(length)), secondSpectrum(spectrumSize(length)),
           blockGroups(static_cast<std::size_t>(rowsPerBlock) * grid.columns)
     {
         mask.clear();
@@ -133,8 +227,7 @@ std::vector<RowWorkspace> makeWorkspaces(int wanted, int length, const GridGeome
     workspaces.reserve(wanted);
     workspaces.emplace_back(length, grid);
     try {
-        while (static_cast<int>(workspaces.size()) < wanted)
-            workspaces.emplace_back(length, grid);
+        while (static_cast<int>(workspaces.size()) < wanted) workspaces.emplace_back(length, grid);
     } catch (const std::bad_alloc&) {  // fewer threads
     }
     return workspaces;
@@ -145,12 +238,9 @@ std::vector<RowWorkspace> makeWorkspaces(int wanted, int length, const GridGeome
 // first direct, second direct] in one row of a table with one row per chunk.
 struct ChunkSums {
     ChunkSums(std::size_t chunkCount, int length, int stations)
-        : spectrum(spectrumSize(length)),
-          stations(static_cast<std::size_t>(stations)),
-          stride(2 * spectrum + 2 * this->stations),
-          values(chunkCount * stride, 0.0)
-    {
-    }
+        : spectrum(spectrumSize(length)), stations(static_cast<std::size_t>(stations)),
+          stride(2 * spectrum + 2 * this->stations), values(chunkCount * stride, 0.0)
+    {}
     double* firstSpectrum(std::size_t chunk) { return values.data() + chunk * stride; }
     double* secondSpectrum(std::size_t chunk) { return firstSpectrum(chunk) + spectrum; }
     double* firstDirect(std::size_t chunk) { return firstSpectrum(chunk) + 2 * spectrum; }
@@ -166,8 +256,7 @@ struct ChunkSums {
             const std::size_t begin = index * slice, end = std::min(stride, begin + slice);
             for (std::size_t chunk = 1; chunk < chunkCount; ++chunk) {
                 const double* part = values.data() + chunk * stride;
-                for (std::size_t j = begin; j < end; ++j)
-                    values[j] += part[j];
+                for (std::size_t j = begin; j < end; ++j) values[j] += part[j];
             }
         });
     }
@@ -182,8 +271,7 @@ void correlateDirectly(const RowWorkspace& w, int length, const ColumnGroup& gro
                        double* sumFirst, double* sumSecond)
 {
     for (int c = group.firstColumn; c <= group.lastColumn; ++c) {
-        if (w.mask[c] == 0.0)
-            continue;
+        if (w.mask[c] == 0.0) continue;
         const int left = std::min(c, stations);  // stations k < c wrap round to k - c + length
         for (int k = 0; k < left; ++k) {
             sumFirst[k] += w.first[k - c + length];
@@ -198,16 +286,16 @@ void correlateDirectly(const RowWorkspace& w, int length, const ColumnGroup& gro
 
 // The correlation engine shared by the direct and the cached form; they differ only in
 // kernelAt(group, row, X, H, d), the kernel for offset d = c - k on a row at distance X.
+// The kernel spectra are kept under spectraKey (nothing is kept for an empty key).
 template <class KernelAt>
-void correlateRows(const GridGeometry& grid, const double* Psi,
-                   const ColumnGroups& columns, const KernelAt& kernelAt, double rho,
-                   Threads budget, double* gcalc)
+void correlateRows(const GridGeometry& grid, const double* Psi, const ColumnGroups& columns,
+                   const KernelAt& kernelAt, const SpectraKey& spectraKey, double rho, Threads budget,
+                   double* gcalc)
 {
     const int M = grid.rows, N = grid.columns, S = grid.stations;
     const double factor = grid.normalisation;
     if (M <= 0 || N <= 0 || S <= 0) {
-        for (int i = 0; i < 2 * std::max(S, 0); ++i)
-            gcalc[i] *= factor;
+        for (int i = 0; i < 2 * std::max(S, 0); ++i) gcalc[i] *= factor;
         return;
     }
     const int length = static_cast<int>(lsgrav::fftw::transformLength(static_cast<long long>(N) + S - 1));
@@ -216,8 +304,7 @@ void correlateRows(const GridGeometry& grid, const double* Psi,
     // Row coordinates advance by one spacing per row, as in the reference sums.
     std::vector<double> rowX(M);
     double X = grid.firstRowDistance();
-    for (int r = 0; r < M; ++r, X += grid.rowSpacing)
-        rowX[r] = X;
+    for (int r = 0; r < M; ++r, X += grid.rowSpacing) rowX[r] = X;
     const double firstOffset = grid.firstColumnOffset();
 
     // Rows go in blocks to a thread and in fixed chunks of blocks to one set of partial sums.
@@ -226,13 +313,19 @@ void correlateRows(const GridGeometry& grid, const double* Psi,
     const std::size_t chunkCount = (blockCount + blocksPerChunk - 1) / blocksPerChunk;
     const double work = static_cast<double>(M) * length * std::log2(static_cast<double>(length)) *
                         static_cast<double>(columns.groups.size());
-    std::vector<RowWorkspace> workspaces = makeWorkspaces(
-        threadsFor(work, correlationWorkPerThread, chunkCount, budget).count, length, grid);
+    std::vector<RowWorkspace> workspaces =
+        makeWorkspaces(threadsFor(work, correlationWorkPerThread, chunkCount, budget).count, length, grid);
     const Threads threads{static_cast<int>(workspaces.size()), *budget.pool};
     ChunkSums sums(chunkCount, length, S);
 
     RowWorkspace& w0 = workspaces[0];
     const std::shared_ptr<const RealPlans> transforms = RealPlans::of(length);
+    // Slot r * groups + g holds the spectra of row r's kernel rows for column group g.
+    const std::size_t groupCount = columns.groups.size();
+    const std::shared_ptr<const SpectraTable> kept =
+        transformed
+            ? keptSpectraFor(spectraKey, static_cast<std::size_t>(M) * groupCount, spectrumSize(length))
+            : nullptr;
 
     // Fills the kernel row of the group's columns on row r.
     auto fillKernelRow = [&](RowWorkspace& w, const ColumnGroup& group, int r) noexcept {
@@ -256,17 +349,22 @@ void correlateRows(const GridGeometry& grid, const double* Psi,
                 second[i] = H * K;
             }
         };
-        if (low <= 0)
-            fill(std::max(0, -high), -low + 1, 0);
-        if (high >= 1)
-            fill(length - high, length - std::max(1, low) + 1, length);
+        if (low <= 0) fill(std::max(0, -high), -low + 1, 0);
+        if (high >= 1) fill(length - high, length - std::max(1, low) + 1, length);
     };
 
     auto processBlock = [&](RowWorkspace& w, std::size_t chunk, std::size_t block) noexcept {
         const int firstRow = static_cast<int>(block) * rowsPerBlock;
         const int blockRows = std::min(rowsPerBlock, M - firstRow);
+        // The block's piece of each column lies a column length from the last: fetch a few
+        // columns ahead, as the hardware does not guess such strides.
+        const int ahead = 16;
         for (int c = 0; c < N; ++c) {
             const double* column = Psi + static_cast<std::size_t>(c) * M + firstRow;
+            if (c + ahead < N) {  // both cache lines the block's rows may straddle
+                __builtin_prefetch(column + static_cast<std::size_t>(ahead) * M);
+                __builtin_prefetch(column + static_cast<std::size_t>(ahead) * M + blockRows - 1);
+            }
             for (int b = 0; b < blockRows; ++b)
                 w.blockGroups[static_cast<std::size_t>(b) * N + c] =
                     isInside(column[b]) ? columns.groupOf[c] : -1;
@@ -277,8 +375,7 @@ void correlateRows(const GridGeometry& grid, const double* Psi,
                 const ColumnGroup& group = columns.groups[g];
                 // Outside the group's columns the mask is 0: r2c leaves its input alone, and
                 // other groups' columns are cleared.
-                if (columns.groups.size() > 1)
-                    w.mask.clear();
+                if (columns.groups.size() > 1) w.mask.clear();
                 double* mask = w.mask.data();
                 int inside = 0;
                 for (int c = group.firstColumn; c <= group.lastColumn; ++c) {
@@ -286,26 +383,40 @@ void correlateRows(const GridGeometry& grid, const double* Psi,
                     mask[c] = member ? 1.0 : 0.0;
                     inside += member;
                 }
-                if (inside == 0)
-                    continue;
-                fillKernelRow(w, group, firstRow + b);
-                if (transformed) {
-                    transforms->forward(w.first.data(), w.firstSpectrum.data());
-                    transforms->forward(w.second.data(), w.secondSpectrum.data());
+                if (inside == 0) continue;
+                const int r = firstRow + b;
+                // The kernel row's spectra: kept from an earlier call, or transformed now (into
+                // the kept table when this call may fill the slot).
+                bool kernelRowFilled = false;
+                const double* firstSpectrum = w.firstSpectrum.data();
+                const double* secondSpectrum = w.secondSpectrum.data();
+                const std::size_t slot = static_cast<std::size_t>(r) * groupCount + g;
+                if (const double* ready = kept ? kept->ready(slot) : nullptr) {
+                    firstSpectrum = ready;
+                    secondSpectrum = ready + kept->stride();
+                } else if (transformed) {
+                    fillKernelRow(w, group, r);
+                    kernelRowFilled = true;
+                    double* target = kept ? kept->claim(slot) : nullptr;
+                    double* first = target ? target : w.firstSpectrum.data();
+                    double* second = target ? target + kept->stride() : w.secondSpectrum.data();
+                    transforms->forward(w.first.data(), first);
+                    transforms->forward(w.second.data(), second);
+                    if (target) kept->publish(slot);
+                    firstSpectrum = first;
+                    secondSpectrum = second;
                 }
                 // A non-finite kernel value (a station on a pixel) would spread over every
                 // station through the transform. It makes the sum of the row, the spectrum's
                 // first element, non-finite: nothing in a transform turns it finite again.
-                if (!transformed || !std::isfinite(w.firstSpectrum[0]) ||
-                    !std::isfinite(w.secondSpectrum[0])) {
+                if (!transformed || !std::isfinite(firstSpectrum[0]) || !std::isfinite(secondSpectrum[0])) {
+                    if (!kernelRowFilled) fillKernelRow(w, group, r);
                     correlateDirectly(w, length, group, S, sums.firstDirect(chunk), sums.secondDirect(chunk));
                     continue;
                 }
                 transforms->forward(w.mask.data(), w.maskSpectrum.data());
-                addProduct(w.maskSpectrum.data(), w.firstSpectrum.data(), sums.firstSpectrum(chunk),
-                           sums.spectrum);
-                addProduct(w.maskSpectrum.data(), w.secondSpectrum.data(), sums.secondSpectrum(chunk),
-                           sums.spectrum);
+                addProductPair(w.maskSpectrum.data(), firstSpectrum, secondSpectrum,
+                               sums.firstSpectrum(chunk), sums.secondSpectrum(chunk), sums.spectrum);
             }
         }
     };
@@ -333,8 +444,8 @@ void correlateRows(const GridGeometry& grid, const double* Psi,
 // One changed pixel's terms for the stations firstStation .. firstStation + count - 1, added
 // to first[0 .. count - 1] and second[0 .. count - 1]; H is computed from k, not stepped,
 // so that the loop vectorises.
-void addPixelToStations(double* __restrict first, double* __restrict second, int firstStation,
-                        int count, double X, double firstH, double columnSpacing, double weight)
+void addPixelToStations(double* __restrict first, double* __restrict second, int firstStation, int count,
+                        double X, double firstH, double columnSpacing, double weight)
 {
     for (int i = 0; i < count; ++i) {
         const double H = firstH - (firstStation + i) * columnSpacing;
@@ -351,8 +462,10 @@ int GravCalcFast2D::GravCalc_LSfft(const int* gridSz, const double* Psi, const d
 {
     const GridGeometry grid(gridSz, gridinfo);
     auto direct = [](const ColumnGroup&, int, double X, double H, int) { return kernel(X, H); };
-    correlateRows(grid, Psi, allColumns(std::max(grid.columns, 0)), direct, rhos[1],
-                  threads, gcalc);
+    const SpectraKey key{{0.0, double(grid.rows), double(grid.columns), double(grid.stations),
+                          grid.firstRowDistance(), grid.rowSpacing, grid.firstColumnOffset(),
+                          grid.columnSpacing}};
+    correlateRows(grid, Psi, allColumns(std::max(grid.columns, 0)), direct, key, rhos[1], threads, gcalc);
     return 0;
 }
 
@@ -365,23 +478,26 @@ int GravCalcFast2D::GravCalc_LSfft(const int* gridSz, const double* Psi, const d
     auto cached = [cacheRinv3, M](const ColumnGroup& group, int r, double, double, int d) {
         return cacheRinv3[r + M * static_cast<std::size_t>(std::llabs(d + group.offset))];
     };
-    correlateRows(grid, Psi, cacheColumnGroups(grid), cached, rhos[1], threads,
-                  gcalc);
+    // The kernel rows depend on the table too: the key holds the entries the sum may read.
+    SpectraKey key;
+    const int columnsRead = GravCalc2D::cacheColumnsRead(gridSz, gridinfo);
+    if (columnsRead < INT_MAX)
+        key = {{1.0, double(grid.rows), double(grid.columns), double(grid.stations), grid.firstRowDistance(),
+                grid.rowSpacing, grid.firstColumn, grid.firstStation, grid.columnSpacing},
+               cacheRinv3,
+               M * static_cast<std::size_t>(columnsRead)};
+    correlateRows(grid, Psi, cacheColumnGroups(grid), cached, key, rhos[1], threads, gcalc);
     return 0;
 }
 
-int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
-                                              const std::vector<int>& changedList,
-                                              const int* gridSz, const double* Psi,
-                                              const double* rhos, const double* gridinfo,
-                                              double* gcalc, Threads budget)
+int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues, const std::vector<int>& changedList,
+                                              const int* gridSz, const double* Psi, const double* rhos,
+                                              const double* gridinfo, double* gcalc, Threads budget)
 {
     const GridGeometry grid(gridSz, gridinfo);
     const int M = grid.rows, S = std::max(grid.stations, 0);
-    if (gcalc != prevValues)
-        std::copy(prevValues, prevValues + 2 * static_cast<std::size_t>(S), gcalc);
-    if (S == 0 || M <= 0 || changedList.empty())
-        return 0;
+    if (gcalc != prevValues) std::copy(prevValues, prevValues + 2 * static_cast<std::size_t>(S), gcalc);
+    if (S == 0 || M <= 0 || changedList.empty()) return 0;
 
     // Per pixel: its distance, its offset from station 0 and its weight, from the index.
     const std::size_t pixelCount = changedList.size();
@@ -398,8 +514,8 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
     // chunks are fixed by S alone, about 32 of them.
     const int chunk = std::clamp((S + 31) / 32, smallestStationChunk, largestStationChunk);
     const std::size_t chunkCount = (static_cast<std::size_t>(S) + chunk - 1) / chunk;
-    const Threads threads = threadsFor(static_cast<double>(pixelCount) * S, bandWorkPerThread, chunkCount,
-                                       budget);
+    const Threads threads =
+        threadsFor(static_cast<double>(pixelCount) * S, bandWorkPerThread, chunkCount, budget);
     double* first = gcalc;
     double* second = gcalc + S;
     threads.pool->run(chunkCount, threads.count, [&](int, std::size_t index) noexcept {
@@ -417,6 +533,19 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues,
         std::copy(chunkSecond, chunkSecond + count, second + begin);
     });
     return 0;
+}
+
+void GravCalcFast2D::releaseKernelSpectra()
+{
+    KeptSpectra& kept = keptSpectra();
+    kept.tables.clear();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.metOnce.clear();
+}
+
+std::size_t GravCalcFast2D::keptKernelSpectraBytes()
+{
+    return keptSpectra().tables.bytesKept();
 }
 
 int GravCalcFast2D::threadLimit()

@@ -7,6 +7,7 @@
 
 #include "threadPool.h"
 
+#include <cstddef>
 #include <vector>
 
 class GravCalcFast2D {
@@ -20,11 +21,17 @@ public:
                               lsgrav::gravity::Threads threads);
     /// Same result as GravCalc2D::updateGravCalc_NB, stations split over threads when large.
     /// Every routine here gives the same bits for any thread count.
-    static int updateGravCalc_NBparallel(const double* prevValues,
-                                         const std::vector<int>& changedList, const int* gridSz,
-                                         const double* Psi, const double* rhos,
+    static int updateGravCalc_NBparallel(const double* prevValues, const std::vector<int>& changedList,
+                                         const int* gridSz, const double* Psi, const double* rhos,
                                          const double* gridinfo, double* gcalc,
                                          lsgrav::gravity::Threads threads);
+    /// The FFT forms keep the kernel spectra of a geometry (gridSz and gridinfo, and for the
+    /// cached form the cache entries read) from its second call on: at most 256 MiB per
+    /// module, the least recently used dropped first; a geometry that needs more is
+    /// transformed on every call. Released here (for measurements) and when the module is
+    /// unloaded.
+    static void releaseKernelSpectra();
+    static std::size_t keptKernelSpectraBytes();
     /// Threads a module may use: the cores, lowered by LSGRAV_NUM_THREADS when set (>= 1).
     static int threadLimit();
 };

@@ -33,6 +33,20 @@ public:
         return nullptr;
     }
 
+    /// The value kept under the first key for which matches(key) holds, or null: for keys
+    /// too large to copy for every look-up.
+    template <class Matches>
+    std::shared_ptr<const Value> findWhere(const Matches& matches)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (auto entry = entries_.begin(); entry != entries_.end(); ++entry)
+            if (matches(entry->key)) {
+                entries_.splice(entries_.begin(), entries_, entry);
+                return entries_.front().value;
+            }
+        return nullptr;
+    }
+
     /// Keeps value (of the given size) under key, dropping the least recently used values
     /// beyond the budget. A value larger than the whole budget is not kept.
     void insert(Key key, std::shared_ptr<const Value> value, std::size_t bytes)

@@ -30,22 +30,19 @@ std::shared_ptr<const RealPlans> RealPlans::of(long long length)
     PlanTable& table = planTable();
     const std::lock_guard<std::recursive_mutex> lock(table.planner);
     const auto found = table.plans.find(length);
-    if (found != table.plans.end())
-        return found->second;
+    if (found != table.plans.end()) return found->second;
     const int n = static_cast<int>(length);
     const Buffer<double> real(length), spectrum(spectrumSize(length));
     const fftw_plan forward = fftw_plan_dft_r2c_1d(n, real.data(), asComplex(spectrum.data()), FFTW_ESTIMATE);
-    const fftw_plan backward = fftw_plan_dft_c2r_1d(n, asComplex(spectrum.data()), real.data(), FFTW_ESTIMATE);
+    const fftw_plan backward =
+        fftw_plan_dft_c2r_1d(n, asComplex(spectrum.data()), real.data(), FFTW_ESTIMATE);
     if (!forward || !backward) {
-        if (forward)
-            fftw_destroy_plan(forward);
-        if (backward)
-            fftw_destroy_plan(backward);
+        if (forward) fftw_destroy_plan(forward);
+        if (backward) fftw_destroy_plan(backward);
         throw std::bad_alloc();
     }
     std::shared_ptr<const RealPlans> plans(new RealPlans(forward, backward, &table.planner));
-    if (table.plans.size() < largestKeptLengthCount)
-        table.plans.emplace(length, plans);
+    if (table.plans.size() < largestKeptLengthCount) table.plans.emplace(length, plans);
     return plans;
 }
 

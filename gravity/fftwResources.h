@@ -114,6 +114,20 @@ inline void addProduct(const double* __restrict a, const double* __restrict b, d
     }
 }
 
+/// sumA += m * a and sumB += m * b for spectra of `size` doubles: one pass over m for two
+/// kernels, as the two components of a field share the body's spectrum.
+inline void addProductPair(const double* __restrict m, const double* __restrict a, const double* __restrict b,
+                           double* __restrict sumA, double* __restrict sumB, std::size_t size)
+{
+    for (std::size_t j = 0; j < size; j += 2) {
+        const double re = m[j], im = m[j + 1];
+        sumA[j] += re * a[j] - im * a[j + 1];
+        sumA[j + 1] += re * a[j + 1] + im * a[j];
+        sumB[j] += re * b[j] - im * b[j + 1];
+        sumB[j + 1] += re * b[j + 1] + im * b[j];
+    }
+}
+
 }  // namespace lsgrav::fftw
 
 #endif

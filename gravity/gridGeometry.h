@@ -12,7 +12,7 @@ namespace lsgrav::gravity {
 /// their coordinates from the starts below by one spacing at a time; the band updates
 /// compute a listed pixel's from its index. The two differ only in rounding.
 struct GridGeometry {
-    int rows, columns, stations;      // M, N, S
+    int rows, columns, stations;       // M, N, S
     double rowSpacing, columnSpacing;  // (gridinfo[1] - gridinfo[0]) / (M - 1), likewise for columns
     double normalisation;              // the constant over the cell area: scales every value
     double firstRow;                   // row coordinate of row 0, gridinfo[0]
@@ -21,18 +21,12 @@ struct GridGeometry {
     double firstStation;               // column coordinate of station 0, gridinfo[6]
 
     GridGeometry(const int* gridSz, const double* gridinfo)
-        : rows(gridSz[0]),
-          columns(gridSz[1]),
-          stations(gridSz[2]),
+        : rows(gridSz[0]), columns(gridSz[1]), stations(gridSz[2]),
           rowSpacing((gridinfo[1] - gridinfo[0]) / (gridSz[0] - 1)),
           columnSpacing((gridinfo[3] - gridinfo[2]) / (gridSz[1] - 1)),
-          normalisation(gravitationalConstant / (rowSpacing * columnSpacing)),
-          firstRow(gridinfo[0]),
-          stationLineOffset(gridinfo[4]),
-          firstColumn(gridinfo[2]),
-          firstStation(gridinfo[6])
-    {
-    }
+          normalisation(gravitationalConstant / (rowSpacing * columnSpacing)), firstRow(gridinfo[0]),
+          stationLineOffset(gridinfo[4]), firstColumn(gridinfo[2]), firstStation(gridinfo[6])
+    {}
 
     /// X of row 0, where the stepped row distances start.
     double firstRowDistance() const { return firstRow + stationLineOffset; }

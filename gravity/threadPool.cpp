@@ -6,12 +6,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <set>
 #include <string>
 #include <system_error>
 #include <utility>
-#include <functional>
 
 namespace lsgrav::gravity {
 
@@ -33,8 +33,7 @@ void warnIgnoredThreadCount(const char* text, int used)
     static std::mutex mutex;
     static std::set<std::string> warned;
     const std::lock_guard<std::mutex> lock(mutex);
-    if (!warned.insert(text).second)
-        return;
+    if (!warned.insert(text).second) return;
     std::fprintf(stderr,
                  "lsgrav: LSGRAV_NUM_THREADS=\"%s\" is not a whole number >= 1; using %d threads "
                  "(all cores) instead\n",
@@ -48,16 +47,14 @@ int threadLimit()
 {
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const char* text = std::getenv("LSGRAV_NUM_THREADS");
-    if (!text || !*text)
-        return cores;
+    if (!text || !*text) return cores;
     long long value = 0;
     bool wholeNumber = true;
     for (const char* p = text; *p && wholeNumber; ++p) {
         wholeNumber = *p >= '0' && *p <= '9';
         value = std::min<long long>(value * 10 + (*p - '0'), INT_MAX);
     }
-    if (wholeNumber && value >= 1)
-        return static_cast<int>(std::min<long long>(value, cores));
+    if (wholeNumber && value >= 1) return static_cast<int>(std::min<long long>(value, cores));
     warnIgnoredThreadCount(text, cores);
     return cores;
 }
@@ -126,8 +123,7 @@ void ThreadPool::runJob(std::size_t itemCount, int participants, ItemCall call, 
     const std::size_t helpersUseful = itemCount > 0 ? itemCount - 1 : 0;
     int helpers = static_cast<int>(std::min<std::size_t>(std::max(participants - 1, 0), helpersUseful));
     if (helpers == 0 || insideJob) {
-        for (std::size_t item = 0; item < itemCount; ++item)
-            call(context, 0, item);
+        for (std::size_t item = 0; item < itemCount; ++item) call(context, 0, item);
         return;
     }
     const std::lock_guard<std::mutex> oneJob(jobMutex_);
@@ -138,8 +134,7 @@ void ThreadPool::runJob(std::size_t itemCount, int participants, ItemCall call, 
         job_ = &job;
         ++generation_;
     }
-    for (int worker = 0; worker < helpers; ++worker)
-        workers_[worker]->wakeup.notify_one();
+    for (int worker = 0; worker < helpers; ++worker) workers_[worker]->wakeup.notify_one();
     insideJob = true;
     job.runItems(0);
     insideJob = false;
@@ -168,16 +163,14 @@ void ThreadPool::workerLoop(int index, Worker& self, std::uint64_t seenGeneratio
             lock.lock();
             self.wakeup.wait(lock, [&] { return stopping_ || jobFor(index, seenGeneration); });
         }
-        if (stopping_)
-            return;
+        if (stopping_) return;
         seenGeneration = generation_.load();
         Job* job = job_;
         ++job->helpersInside;
         lock.unlock();
         job->runItems(index + 1);
         lock.lock();
-        if (--job->helpersInside == 0)
-            helpersLeft_.notify_one();
+        if (--job->helpersInside == 0) helpersLeft_.notify_one();
     }
 }
 

@@ -35,8 +35,7 @@ inline std::vector<int> threadCounts(int cores)
 {
     std::vector<int> counts;
     for (int count : {1, 2, 4, 8, cores})
-        if (count <= cores && (counts.empty() || count > counts.back()))
-            counts.push_back(count);
+        if (count <= cores && (counts.empty() || count > counts.back())) counts.push_back(count);
     return counts;
 }
 

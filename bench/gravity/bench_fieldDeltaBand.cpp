@@ -29,8 +29,7 @@ struct Update {
     {
         std::mt19937 random(1);
         std::uniform_int_distribution<int> pixel(0, M * S - 1);
-        for (int& i : changed)
-            i = pixel(random);
+        for (int& i : changed) i = pixel(random);
     }
     double evaluations() const { return double(changed.size()) * S; }
     void run(Threads threads) const
@@ -50,7 +49,8 @@ void referenceComparison(int cores)
     const int changedPixels = 5000;
     std::printf("Band update, %d changed pixels, M = 512, N = S (best of repeated runs)\n", changedPixels);
     std::printf("| S | reference [Meval/s] | 1 thread [Meval/s] | ratio | %d threads [Meval/s] "
-                "| per core [Meval/s] | speed-up |\n", cores);
+                "| per core [Meval/s] | speed-up |\n",
+                cores);
     std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int S : {1024, 2048, 4096}) {
         const Update u(512, S, changedPixels);

@@ -43,7 +43,17 @@
 %   The modules use all cores. The environment variable LSGRAV_NUM_THREADS, a whole
 %   number >= 1, lowers the number of threads (for example 1 in a parallel outer
 %   loop). Any other value (0, abc) is ignored with a warning, once per value, and
-%   all cores are used.
+%   all cores are used. The threads wait between calls; results are the same, bit
+%   for bit, whatever the number of threads.
+%
+%   From the second call on one geometry (the same size, gridinfo and, with
+%   cacheRinv3, the same table contents) the module keeps the spectra of the kernel
+%   rows, so that later calls transform only the body: about 1.6 times faster, 2 to
+%   2.7 times with cacheRinv3 (the first call costs what it did before, the second
+%   about 1.6 times that, as it fills the table). At most 256 MiB are kept (a
+%   1024 x 1024 grid takes 34 MB, 2048 x 2048 134 MB), the geometry used least
+%   recently dropped first; a larger geometry is transformed on every call.
+%   clear fieldFromLevel (or clear all) releases them with the threads.
 %
 %   Example:
 %     M = 100; N = 200; h = 10;                        % 10 m cells

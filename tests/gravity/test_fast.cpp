@@ -92,8 +92,7 @@ void expectAgreement(const std::vector<double>& reference, const std::vector<dou
         double largest = 0.0, difference = 0.0;
         for (std::size_t k = component * S; k < (component + 1) * S; ++k) {
             ASSERT_EQ(std::isnan(reference[k]), std::isnan(fast[k])) << "station " << k;
-            if (std::isnan(reference[k]))
-                continue;
+            if (std::isnan(reference[k])) continue;
             largest = std::max(largest, std::fabs(reference[k]));
             difference = std::max(difference, std::fabs(fast[k] - reference[k]));
         }
@@ -112,12 +111,11 @@ FullGridResults fullGrid(const Geometry& g, const std::vector<double>& Psi, int 
     const std::vector<double> cache = referenceCache(g);
     const double rhos[2] = {g.rhoOutside, g.rhoInside};
     const std::size_t size = 2 * static_cast<std::size_t>(g.S);
-    FullGridResults out{std::vector<double>(size), std::vector<double>(size),
-                        std::vector<double>(size), std::vector<double>(size)};
-    GravCalc2D::GravCalc_LS(gridSz.data(), Psi.data(), rhos, gridinfo.data(),
-                            out.directReference.data());
-    GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(),
-                                   out.directFast.data(), threads);
+    FullGridResults out{std::vector<double>(size), std::vector<double>(size), std::vector<double>(size),
+                        std::vector<double>(size)};
+    GravCalc2D::GravCalc_LS(gridSz.data(), Psi.data(), rhos, gridinfo.data(), out.directReference.data());
+    GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(), out.directFast.data(),
+                                   threads);
     GravCalc2D::GravCalc_LS(gridSz.data(), Psi.data(), rhos, gridinfo.data(), cache.data(),
                             out.cachedReference.data());
     GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(), cache.data(),
@@ -158,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Geometries, FullGridAgainstReference, ::testing::Values
                          [](const auto& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
 
@@ -188,10 +185,10 @@ TEST(FastFullGrid, EmptyAndOutsideGridsGiveZeros)
     const std::vector<std::vector<int>> sizes = {{6, 5, 5}, {0, 5, 5}, {6, 0, 5}};
     for (const std::vector<int>& gridSz : sizes) {
         std::vector<double> direct(10, 0.0), cached(10, 0.0);
-        GravCalcFast2D::GravCalc_LSfft(gridSz.data(), outside.data(), rhos, gridinfo.data(),
-                                       direct.data(), 4);
-        GravCalcFast2D::GravCalc_LSfft(gridSz.data(), outside.data(), rhos, gridinfo.data(),
-                                       cache.data(), cached.data(), 4);
+        GravCalcFast2D::GravCalc_LSfft(gridSz.data(), outside.data(), rhos, gridinfo.data(), direct.data(),
+                                       4);
+        GravCalcFast2D::GravCalc_LSfft(gridSz.data(), outside.data(), rhos, gridinfo.data(), cache.data(),
+                                       cached.data(), 4);
         EXPECT_EQ(direct, std::vector<double>(10, 0.0)) << gridSz[0] << "x" << gridSz[1];
         EXPECT_EQ(cached, std::vector<double>(10, 0.0)) << gridSz[0] << "x" << gridSz[1];
     }
@@ -213,8 +210,8 @@ TEST(FastFullGrid, ThreadCountsAgree)
             GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(), cacheRinv3,
                                            gcalc.data(), threads);
         else
-            GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(),
-                                           gcalc.data(), threads);
+            GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(), gcalc.data(),
+                                           threads);
         return gcalc;
     };
     const FullGridResults one = fullGrid(g, Psi, 1);
@@ -232,6 +229,109 @@ TEST(FastFullGrid, ThreadCountsAgree)
     }
 }
 
+// ---- kernel spectra kept between calls ----
+
+std::vector<double> fastDirect(const Geometry& g, const std::vector<double>& Psi,
+                               const double* cache = nullptr)
+{
+    const std::vector<int> gridSz = g.gridSz();
+    const std::vector<double> gridinfo = g.gridinfo();
+    const double rhos[2] = {g.rhoOutside, g.rhoInside};
+    std::vector<double> gcalc(2 * static_cast<std::size_t>(g.S), 0.0);
+    if (cache)
+        GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(), cache, gcalc.data(),
+                                       4);
+    else
+        GravCalcFast2D::GravCalc_LSfft(gridSz.data(), Psi.data(), rhos, gridinfo.data(), gcalc.data(), 4);
+    return gcalc;
+}
+
+// Spectra kept for one geometry must never serve another: each row changes one thing a
+// kernel row depends on, and the result after the first geometry's call equals that of a
+// call with nothing kept.
+TEST(KeptKernelSpectra, ServeOnlyTheGeometryTheyWereMadeFor)
+{
+    const Geometry base{"", 40, 50, 50, 1.0, 2.0, 0.0, 1.5, 0.0, 2.5e3};
+    struct Change {
+        const char* what;
+        Geometry geometry;
+    };
+    const Change changes[] = {
+        {"nothing (a second call)", base},
+        {"station line farther away", {"", 40, 50, 50, 1.0, 2.0, 0.0, 2.5, 0.0, 2.5e3}},
+        {"stations shifted along the line", {"", 40, 50, 50, 1.0, 2.0, 0.37, 1.5, 0.0, 2.5e3}},
+        {"row spacing", {"", 40, 50, 50, 1.5, 2.0, 0.0, 1.5, 0.0, 2.5e3}},
+        {"column spacing", {"", 40, 50, 50, 1.0, 2.5, 0.0, 1.5, 0.0, 2.5e3}},
+        {"fewer stations", {"", 40, 50, 45, 1.0, 2.0, 0.0, 1.5, 0.0, 2.5e3}},
+        {"more rows", {"", 41, 50, 50, 1.0, 2.0, 0.0, 1.5, 0.0, 2.5e3}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const Geometry& g = change.geometry;
+        const std::vector<double> before = randomBody(base.M, base.N, 4), after = randomBody(g.M, g.N, 5);
+        GravCalcFast2D::releaseKernelSpectra();
+        for (int call = 0; call < 2; ++call) {  // spectra are kept from the second call on
+            fastDirect(base, before);
+            fastDirect(base, before, referenceCache(base).data());
+        }
+        EXPECT_GT(GravCalcFast2D::keptKernelSpectraBytes(), 0u);
+        const std::vector<double> kept = fastDirect(g, after);
+        const std::vector<double> keptCached = fastDirect(g, after, referenceCache(g).data());
+        GravCalcFast2D::releaseKernelSpectra();
+        EXPECT_EQ(kept, fastDirect(g, after));
+        GravCalcFast2D::releaseKernelSpectra();
+        EXPECT_EQ(keptCached, fastDirect(g, after, referenceCache(g).data()));
+    }
+}
+
+// The cached form's kernel comes from the caller's table: new contents at the same address
+// are a new geometry.
+TEST(KeptKernelSpectra, FollowTheContentsOfTheCacheTable)
+{
+    const Geometry g{"", 30, 40, 40, 1.0, 1.0, 0.0, 1.0, 0.0, 2.5e3};
+    const std::vector<double> Psi = randomBody(g.M, g.N, 6);
+    std::vector<double> cache = referenceCache(g);
+    GravCalcFast2D::releaseKernelSpectra();
+    fastDirect(g, Psi, cache.data());
+    const std::vector<double> first = fastDirect(g, Psi, cache.data());
+    cache[3 + 2 * g.M] *= 1.5;  // row 3, cache column 2
+    const std::vector<double> changed = fastDirect(g, Psi, cache.data());
+    EXPECT_NE(changed, first);
+    GravCalcFast2D::releaseKernelSpectra();
+    EXPECT_EQ(changed, fastDirect(g, Psi, cache.data()));
+}
+
+// At most 256 MiB are kept, the oldest geometries dropped first; a geometry that needs more
+// is transformed on every call and keeps nothing, and so does one met only once.
+TEST(KeptKernelSpectra, StayWithinTheirBound)
+{
+    const std::size_t bound = std::size_t(256) << 20;
+    GravCalcFast2D::releaseKernelSpectra();
+    // A body of one row: cheap to compute, yet the table of every row would be kept.
+    auto oneRowBody = [](const Geometry& g) {
+        std::vector<double> Psi(static_cast<std::size_t>(g.M) * g.N, 1.0);
+        for (int c = 0; c < g.N; c += 3) Psi[g.M / 2 + static_cast<std::size_t>(c) * g.M] = -1.0;
+        return Psi;
+    };
+    const Geometry tooLarge{"", 8200, 1024, 1024, 1.0, 1.0, 0.0, 1.0, 0.0, 2.5e3};
+    const std::vector<double> Psi = oneRowBody(tooLarge);
+    const std::vector<double> once = fastDirect(tooLarge, Psi);
+    EXPECT_EQ(once, fastDirect(tooLarge, Psi));
+    EXPECT_EQ(GravCalcFast2D::keptKernelSpectraBytes(), 0u);
+    for (int i = 0; i < 12; ++i) {  // about 34 MB each
+        const Geometry g{"", 1024, 1024, 1024, 1.0, 1.0, 0.0, 1.0 + i, 0.0, 2.5e3};
+        const std::vector<double> body = oneRowBody(g);
+        const std::size_t before = GravCalcFast2D::keptKernelSpectraBytes();
+        fastDirect(g, body);
+        EXPECT_EQ(GravCalcFast2D::keptKernelSpectraBytes(), before) << "a geometry met once keeps nothing";
+        fastDirect(g, body);
+        EXPECT_LE(GravCalcFast2D::keptKernelSpectraBytes(), bound);
+    }
+    EXPECT_GT(GravCalcFast2D::keptKernelSpectraBytes(), bound / 2);
+    GravCalcFast2D::releaseKernelSpectra();
+    EXPECT_EQ(GravCalcFast2D::keptKernelSpectraBytes(), 0u);
+}
+
 // ---- band update ----
 
 std::vector<int> randomChanges(int M, int N, std::size_t count, unsigned seed)
@@ -239,8 +339,7 @@ std::vector<int> randomChanges(int M, int N, std::size_t count, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> pixel(0, M * N - 1);
     std::vector<int> list(count);
-    for (int& i : list)
-        i = pixel(random);
+    for (int& i : list) i = pixel(random);
     list.push_back(list.front());  // listed twice: applied twice
     return list;
 }
@@ -260,28 +359,25 @@ TEST(FastBandUpdate, AgreesWithReferenceForAnyThreadCount)
         const double rhos[2] = {g.rhoOutside, g.rhoInside};
         const std::vector<double> Psi = randomBody(g.M, g.N, 3);
         std::vector<double> prevValues(2 * g.S);
-        for (std::size_t k = 0; k < prevValues.size(); ++k)
-            prevValues[k] = std::sin(0.1 * k) * 1e-5;
+        for (std::size_t k = 0; k < prevValues.size(); ++k) prevValues[k] = std::sin(0.1 * k) * 1e-5;
         for (std::size_t count : {std::size_t{1}, std::size_t{200}}) {
             const std::vector<int> list = randomChanges(g.M, g.N, count, 11);
             std::vector<double> reference(2 * g.S), single(2 * g.S);
             GravCalc2D::updateGravCalc_NB(prevValues.data(), list, gridSz.data(), Psi.data(), rhos,
                                           gridinfo.data(), reference.data());
-            GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), list, gridSz.data(),
-                                                      Psi.data(), rhos, gridinfo.data(),
-                                                      single.data(), 1);
+            GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), list, gridSz.data(), Psi.data(),
+                                                      rhos, gridinfo.data(), single.data(), 1);
             expectAgreement(reference, single);
             // Each station sums its terms in list order on one thread: identical results.
             for (int threads : {2, 3, 7, 16}) {
                 std::vector<double> many(2 * g.S);
-                GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), list, gridSz.data(),
-                                                          Psi.data(), rhos, gridinfo.data(),
-                                                          many.data(), threads);
+                GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), list, gridSz.data(), Psi.data(),
+                                                          rhos, gridinfo.data(), many.data(), threads);
                 EXPECT_EQ(single, many) << threads << " threads";
             }
             std::vector<double> inPlace = prevValues;
-            GravCalcFast2D::updateGravCalc_NBparallel(inPlace.data(), list, gridSz.data(), Psi.data(),
-                                                      rhos, gridinfo.data(), inPlace.data(), 4);
+            GravCalcFast2D::updateGravCalc_NBparallel(inPlace.data(), list, gridSz.data(), Psi.data(), rhos,
+                                                      gridinfo.data(), inPlace.data(), 4);
             EXPECT_EQ(single, inPlace);
         }
     }
@@ -297,11 +393,11 @@ TEST(FastBandUpdate, EmptyListOrEqualDensitiesKeepPreviousValues)
     const double equal[2] = {2.5e3, 2.5e3}, different[2] = {0.0, 2.5e3};
     const std::vector<int> none, some = randomChanges(g.M, g.N, 20, 4);
     std::vector<double> gcalc(2 * g.S);
-    GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), none, gridSz.data(), Psi.data(),
-                                              different, gridinfo.data(), gcalc.data(), 4);
+    GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), none, gridSz.data(), Psi.data(), different,
+                                              gridinfo.data(), gcalc.data(), 4);
     EXPECT_EQ(gcalc, prevValues);
-    GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), some, gridSz.data(), Psi.data(),
-                                              equal, gridinfo.data(), gcalc.data(), 4);
+    GravCalcFast2D::updateGravCalc_NBparallel(prevValues.data(), some, gridSz.data(), Psi.data(), equal,
+                                              gridinfo.data(), gcalc.data(), 4);
     EXPECT_EQ(gcalc, prevValues);
 }
 
@@ -316,12 +412,10 @@ TEST(FastBandUpdate, UpdatedFullGridIsFullGridOfNewBody)
     const std::vector<double> before = randomBody(g.M, g.N, 8), after = randomBody(g.M, g.N, 9);
     std::vector<int> changed;
     for (int i = 0; i < g.M * g.N; ++i)
-        if ((before[i] > 0.0) != (after[i] > 0.0))
-            changed.push_back(i);
+        if ((before[i] > 0.0) != (after[i] > 0.0)) changed.push_back(i);
     std::vector<double> old(2 * g.S), expected(2 * g.S), updated(2 * g.S);
     GravCalcFast2D::GravCalc_LSfft(gridSz.data(), before.data(), rhos, gridinfo.data(), old.data(), 4);
-    GravCalcFast2D::GravCalc_LSfft(gridSz.data(), after.data(), rhos, gridinfo.data(),
-                                   expected.data(), 4);
+    GravCalcFast2D::GravCalc_LSfft(gridSz.data(), after.data(), rhos, gridinfo.data(), expected.data(), 4);
     GravCalcFast2D::updateGravCalc_NBparallel(old.data(), changed, gridSz.data(), after.data(), rhos,
                                               gridinfo.data(), updated.data(), 4);
     expectAgreement(expected, updated);
@@ -335,8 +429,7 @@ protected:
     {
         const char* old = std::getenv("LSGRAV_NUM_THREADS");
         hadValue_ = old != nullptr;
-        if (hadValue_)
-            oldValue_ = old;
+        if (hadValue_) oldValue_ = old;
     }
     void TearDown() override
     {

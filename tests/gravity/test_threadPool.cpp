@@ -25,8 +25,7 @@ TEST(ThreadPool, RunsEveryItemOnceWithSlotsBelowTheParticipants)
             std::atomic<bool> slotInRange{true};
             pool.run(items, participants, [&](int slot, std::size_t item) noexcept {
                 runs[item].fetch_add(1);
-                if (slot < 0 || slot >= std::max(participants, 1))
-                    slotInRange = false;
+                if (slot < 0 || slot >= std::max(participants, 1)) slotInRange = false;
             });
             for (std::size_t item = 0; item < items; ++item)
                 EXPECT_EQ(runs[item].load(), 1) << participants << " participants, item " << item;
@@ -47,8 +46,7 @@ TEST(ThreadPool, SerialModeRunsItemsInOrderOnTheCallingThread)
         onCaller = onCaller && std::this_thread::get_id() == caller;
     });
     ASSERT_EQ(order.size(), 50u);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        EXPECT_EQ(order[i], i);
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
     EXPECT_TRUE(onCaller);
     EXPECT_EQ(pool.workerCount(), 0);
 }
@@ -76,12 +74,13 @@ TEST(ThreadPool, ConcurrentHostCallsGiveTheSerialResult)
     std::vector<double> serial(2 * N, 0.0);
     GravCalcFast2D::GravCalc_LSfft(gridSz, Psi.data(), rhos, gridinfo, serial.data(), 1);
     std::vector<int> changed;
-    for (int i = 0; i < M * N; i += 37)
-        changed.push_back(i);
+    for (int i = 0; i < M * N; i += 37) changed.push_back(i);
     std::vector<double> serialUpdate(2 * N);
     GravCalcFast2D::updateGravCalc_NBparallel(serial.data(), changed, gridSz, Psi.data(), rhos, gridinfo,
                                               serialUpdate.data(), 1);
 
+    // Nothing kept: the host threads fill the kept spectra while the others read them.
+    GravCalcFast2D::releaseKernelSpectra();
     const int hostThreads = 6;
     std::vector<std::vector<double>> full(hostThreads), updated(hostThreads);
     std::vector<std::thread> hosts;
@@ -95,8 +94,7 @@ TEST(ThreadPool, ConcurrentHostCallsGiveTheSerialResult)
                                                           gridinfo, updated[h].data(), 4 + h);
             }
         });
-    for (std::thread& host : hosts)
-        host.join();
+    for (std::thread& host : hosts) host.join();
     for (int h = 0; h < hostThreads; ++h) {
         EXPECT_EQ(full[h], serial) << "host thread " << h;
         EXPECT_EQ(updated[h], serialUpdate) << "host thread " << h;
