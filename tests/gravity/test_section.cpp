@@ -414,3 +414,31 @@ TEST(SectionEdges, StationsOnEdgesCornersAndCentresAreFiniteAndContinuous)
 }
 
 }  // namespace
+
+TEST(SectionEdges, GeometriesAcrossTheCheckedRangesStayFinite)
+{
+    // Spacings 1e-6 ... 1e12 m, coordinates within 1e12 m, strikes from 1e-6 m to infinite,
+    // stations on cell corners, edges and centres or anywhere: every value finite.
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto logUniform = [&](double low, double high) { return low * std::pow(high / low, unit(random)); };
+    const double strikes[] = {infinity, 1e-6, 1e-3, 1.0, 1e4, 1e12};
+    for (int trial = 0; trial < 20000; ++trial) {
+        const double dz = logUniform(1e-6, 1e12), dx = logUniform(1e-6, 1e12);
+        const double z0 = (unit(random) - 0.5) * std::min(1e12, 1e3 * dz);
+        const double x0 = (unit(random) - 0.5) * std::min(1e12, 1e3 * dx);
+        const Section s{3, 3, z0, dz, x0, dx};
+        // A station at a corner, an edge midpoint or a centre of cell (1, 1), or anywhere near.
+        const int kind = trial % 4;
+        const double fx = kind == 3 ? unit(random) * 4 - 2 : 0.5 * (trial % 3);
+        const double fz = kind == 3 ? unit(random) * 4 - 2 : 0.5 * ((trial / 3) % 3);
+        const double x = x0 + (0.5 + fx) * dx, z = z0 + (0.5 + fz) * dz;
+        const double strike = strikes[trial % 6];
+        const Attraction a = cellAttraction(s, strike, 1, 1, x, z);
+        const Attraction run = columnRunAttraction(s, strike, 1, 0, 2, x, z);
+        ASSERT_TRUE(std::isfinite(a.gz) && std::isfinite(a.gx) && std::isfinite(run.gz) &&
+                    std::isfinite(run.gx))
+            << "dz " << dz << " dx " << dx << " z0 " << z0 << " x0 " << x0 << " station " << x << ", " << z
+            << " strike " << strike;
+    }
+}
