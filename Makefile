@@ -60,8 +60,9 @@ bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; \
 	done
-	@echo "== bench/python/bench_ensemble.py"
-	PYTHONPATH=$(abspath $(BUILD))/python $(PYTHON) bench/python/bench_ensemble.py
+	@for b in bench/python/bench_*.py; do \
+	  echo "== $$b"; PYTHONPATH=$(abspath $(BUILD))/python $(PYTHON) "$$b" || exit 1; \
+	done
 
 fuzz: deps
 	@scripts/ensure-deps.sh $(FUZZ_DEPS)
