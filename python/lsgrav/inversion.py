@@ -83,9 +83,14 @@ class InversionInterrupted(KeyboardInterrupt):
         self.result = result
 
 
+DEFAULTS = _core.inversion_defaults()
+"""The loop's defaults (those of Octave's lsgravInvert): alpha, bw, max_iterations, dt,
+resync and tolerance."""
+
+
 def invert(observed, stations, section, contrast, start_psi, *, sigma, target_chi2=None,
-           max_iterations=500, alpha=0.5, bw=3, dt=1.0, resync=5, coverage=None,
-           strike=math.inf, outside=None, inside=None, verbose=False, model="physical", tolerance=1e-3):
+           max_iterations=None, alpha=None, bw=None, dt=None, resync=None, coverage=None,
+           strike=math.inf, outside=None, inside=None, verbose=False, model="physical", tolerance=None):
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
     Every iteration runs in C++: curve points from the band's zero crossings, the speed
@@ -112,15 +117,16 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         Standard deviation of each datum, > 0, in the unit of observed. Required.
     target_chi2 : float, optional
         Stop when chi^2 <= this; by default the number of data used.
-    max_iterations : int, default 500
-    alpha : float, default 0.5
-        Curvature weight (the speeds are scaled to largest size 1).
-    bw : int, default 3
-        Band width, >= 2.
-    dt : float, default 1.0
-        First and largest step, 0 < dt <= 1.
-    resync : int, default 5
-        Steps between full recomputations and band rebuilds.
+    max_iterations : int, optional
+        Accepted steps at most (``DEFAULTS["max_iterations"]``, 500).
+    alpha : float, optional
+        Curvature weight, the speeds scaled to largest size 1 (``DEFAULTS["alpha"]``, 0.2).
+    bw : int, optional
+        Band width, >= 2 (3).
+    dt : float, optional
+        First and largest step, 0 < dt <= 1 (1).
+    resync : int, optional
+        Steps between full recomputations and band rebuilds (5).
     coverage : {"fractional", "binary"}, optional
         Default fractional for the physical model; the seed model is always binary.
     strike : float, default inf
@@ -130,9 +136,12 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     verbose : bool, default False
         Write one line per accepted step to standard output.
     model : {"physical", "seed"}
-    tolerance : float, default 1e-3
+    tolerance : float, optional
         Stop with ``"noProgress"`` when chi^2 falls by less than this fraction over the
-        last 10 accepted steps.
+        last 10 accepted steps (``DEFAULTS["tolerance"]``, 1e-4).
+
+    Every default left out is the loop's own, ``lsgrav.inversion.DEFAULTS``, as for
+    Octave's ``lsgravInvert``.
 
     Returns
     -------
@@ -147,8 +156,11 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     InversionInterrupted
         On Ctrl-C, carrying the state reached.
     """
-    options = _options(sigma, target_chi2, max_iterations, alpha, bw, dt, resync, coverage, strike,
-                       verbose, model, tolerance)
+    given = {"max_iterations": max_iterations, "alpha": alpha, "bw": bw, "dt": dt, "resync": resync,
+             "tolerance": tolerance}
+    chosen = {name: DEFAULTS[name] if value is None else value for name, value in given.items()}
+    options = _options(sigma, target_chi2, chosen["max_iterations"], chosen["alpha"], chosen["bw"],
+                       chosen["dt"], chosen["resync"], coverage, strike, verbose, model, chosen["tolerance"])
     observed = np.asarray(observed)
     if observed.ndim == 1:
         observed = observed[:, None]

@@ -166,8 +166,23 @@ py::dict PyInversion::result() const
     return out;
 }
 
+// The loop's defaults, so that invert's match lsgravInvert's without a second copy.
+py::dict inversionDefaults()
+{
+    const inv::InversionOptions o;
+    py::dict out;
+    out["alpha"] = o.alpha;
+    out["bw"] = o.bw;
+    out["max_iterations"] = o.maxIterations;
+    out["dt"] = o.dt;
+    out["resync"] = o.resync;
+    out["tolerance"] = o.progressTolerance;
+    return out;
+}
+
 void bindInversion(py::module_& m)
 {
+    m.def("inversion_defaults", &inversionDefaults);
     py::class_<PyInversion>(m, "Inversion")
         .def(py::init<const std::string&, py::handle, py::handle, double, py::handle, py::handle, py::handle,
                       py::handle, const py::dict&, py::handle>())
