@@ -28,7 +28,8 @@ def main():
     parser.add_argument("--figure", default="twoBodies-python.png")
     args = parser.parse_args()
     section, stations, observed, sigma, result = invert_survey(args.cell_size)
-    print(f"{len(stations)} stations, section {section.rows} x {section.columns} cells of {args.cell_size:g} m")
+    print(f"{len(stations)} stations, section {section.rows} x {section.columns} cells "
+          f"of {args.cell_size:g} m")
     print(result)
     lsgrav.plot_result(result, section, stations, observed, sigma, file=args.figure,
                        title="two bodies under hilly ground (twoBodies.csv)")

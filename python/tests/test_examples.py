@@ -1,6 +1,5 @@
 """The Python example runs and writes its figure, and its path from the survey file to the
 model gives Octave's result bit for bit (read, section, start, invert)."""
-import pathlib
 import subprocess
 import sys
 
@@ -14,7 +13,8 @@ OCTAVE_PATH = """
 [section, air] = lsgravSurveySection (stations, 150, 20, 'padding', 100);
 start = lsgravStartModel (section, 'slab', [-160 100]);
 r = lsgravInvert (observed, stations, section, 350, start, 'sigma', sigma, 'outside', air);
-writeArrays ('.', 'Psi', r.Psi); writeArrays ('.', 'chi2', r.chi2); writeArrays ('.', 'predicted', r.predicted);
+writeArrays ('.', 'Psi', r.Psi); writeArrays ('.', 'chi2', r.chi2);
+writeArrays ('.', 'predicted', r.predicted);
 """
 
 
