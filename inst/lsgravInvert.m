@@ -127,18 +127,22 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   if (isempty (core.targetChi2))
     core.targetChi2 = -1;
   end
-  try
-    id = lsgravInvertSession ('open', opts.model, observed, stations, section, contrast, ...
-                              startPsi, opts.sigma, opts.outside, opts.inside, core);
-  catch err
-    % The refusal is lsgravInvert's, not the helper module's.
-    error (err.identifier, '%s', regexprep (err.message, '^lsgravInvertSession: ', ''));
-  end
+  id = session ('open', opts.model, observed, stations, section, contrast, startPsi, ...
+                 opts.sigma, opts.outside, opts.inside, core);
   cleanup = onCleanup (@() closeSession (id, columns (observed)));
-  while (! lsgravInvertSession ('run', id, 0.25))
+  while (! session ('run', id, 0.25))
   end
-  result = lsgravInvertResult (lsgravInvertSession ('result', id, columns (observed)));
-  lsgravInvertSession ('close', id);
+  result = lsgravInvertResult (session ('result', id, columns (observed)));
+  session ('close', id);
+end
+
+function varargout = session (varargin)
+  % A call of the compiled module; its errors are lsgravInvert's, not the module's.
+  try
+    [varargout{1:nargout}] = lsgravInvertSession (varargin{:});
+  catch err
+    error (err.identifier, 'lsgravInvert: %s', regexprep (err.message, '^lsgravInvertSession: ', ''));
+  end
 end
 
 function opts = invertOptions (varargin)

@@ -12,14 +12,15 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "Inversion.h"
 #include "argumentChecks.h"
 #include "PhysicalModel.h"
 #include "SeedModel.h"
+#include "hostArrayView.h"
 #include "moduleEntries.h"
+#include "moduleRunner.h"
 #include "narrowband2Dmex.h"
 
 using namespace lsgrav::inversion;
@@ -34,17 +35,6 @@ std::map<int, std::unique_ptr<Inversion>>& sessions()
 
 int nextSessionId = 1;
 
-// The error to raise once everything of the call is gone (the host may unwind with longjmp).
-struct PendingError {
-    char id[96] = "";
-    char text[512] = "";
-    void set(const char* reason, const char* message)
-    {
-        std::snprintf(id, sizeof id, "lsgrav:lsgravInvert:%s", reason);
-        std::snprintf(text, sizeof text, "lsgravInvert: %s", message);
-    }
-};
-
 void refuse(const char* reason, const std::string& text)
 {
     throw arguments::ArgumentError(arguments::ErrorKind::value, reason, text);
@@ -52,9 +42,11 @@ void refuse(const char* reason, const std::string& text)
 
 MatrixView realMatrix(const mxArray* a, const char* reason, const char* what)
 {
-    if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfDimensions(a) != 2)
-        refuse(reason, std::string(what) + " must be a real double matrix");
-    return {mxGetPr(a), static_cast<long>(mxGetM(a)), static_cast<long>(mxGetN(a))};
+    const arguments::ArrayView view = hostArrayView(a);
+    const std::string text = std::string(what) + " must be a real double matrix";
+    arguments::requireRealDouble(view, reason, text.c_str());
+    arguments::requireMatrix(view, reason, text.c_str());
+    return {view.doubles(), static_cast<long>(view.rows), static_cast<long>(view.columns)};
 }
 
 MaskView maskOf(const mxArray* a, const char* name)
@@ -299,20 +291,6 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
 
 void lsgravInvertSessionEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    PendingError pending;
-    try {
-        dispatch(nrhs, plhs, prhs);
-        return;
-    } catch (const arguments::ArgumentError& error) {
-        pending.set(error.reason(), error.what());
-    } catch (const std::bad_alloc&) {
-        pending.set("outOfMemory", "out of memory; try a smaller section");
-    } catch (const std::exception& error) {
-        pending.set("internal", error.what());
-    } catch (const char* text) {
-        pending.set("engine", text);
-    } catch (...) {
-        pending.set("internal", "unexpected failure in the inversion");
-    }
-    mexErrMsgIdAndTxt(pending.id, "%s", pending.text);
+    const ModuleNames names{"lsgravInvert", "engine", "outOfMemory"};
+    runModule(names, [&] { dispatch(nrhs, plhs, prhs); });
 }
