@@ -41,10 +41,12 @@ public:
     virtual void sensitivity(const std::vector<double>& pointRows,
                              const std::vector<double>& pointColumns, const double* weights,
                              double* out) = 0;
-    /// data = sum over j of amplitudes[j] * g(p_j) at every station (S x 2): the data change
-    /// when the front moves by amplitudes[j] cells at each point (one cell of boundary each).
+    /// For each of the two moves m (K amplitudes each, one per point, in cells):
+    /// data[m] = sum over j of amplitudes[m][j] * g(p_j) at every station (S x 2): the data
+    /// change when the front moves by those amounts (one cell of boundary per point). Both
+    /// moves share the kernel evaluations.
     virtual void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
-                          const double* amplitudes, double* data) = 0;
+                          const double* const amplitudes[2], double* const data[2]) = 0;
 };
 
 }  // namespace lsgrav::inversion

@@ -338,8 +338,9 @@ double Inversion::subspaceStep()
     const std::vector<double> uniform(K, 1.0);
     responseGradient_.resize(2 * S_);
     responseUniform_.resize(2 * S_);
-    model_->response(current_.curveRow, current_.curveCol, speed_.data(), responseGradient_.data());
-    model_->response(current_.curveRow, current_.curveCol, uniform.data(), responseUniform_.data());
+    const double* const moves[2] = {speed_.data(), uniform.data()};
+    double* const responses[2] = {responseGradient_.data(), responseUniform_.data()};
+    model_->response(current_.curveRow, current_.curveCol, moves, responses);
     double gg = 0.0, gu = 0.0, uu = 0.0, gr = 0.0, ur = 0.0;
     for (int i = 0; i < 2 * S_; ++i) {
         const double w = inverseVariance_[i], r = observed_[i] - data_[i];

@@ -149,20 +149,24 @@ void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std:
 }
 
 void PhysicalModel::response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
-                             const double* amplitudes, double* data)
+                             const double* const amplitudes[2], double* const data[2])
 {
     const std::size_t S = x_.size();
     const FarCell far(model_.section, model_.strike);
     const std::size_t points = pointRows.size();
     gravity::ThreadPool::shared().run(S, workerCount(S * points, threads_), [&](int, std::size_t s) noexcept {
-        double gz = 0.0, gx = 0.0;
+        double gz[2] = {}, gx[2] = {};
         for (std::size_t j = 0; j < points; ++j) {
             const gravity::Attraction a = pointCell(far, pointRows[j], pointColumns[j], s);
-            gz += amplitudes[j] * a.gz;
-            gx += amplitudes[j] * a.gx;
+            for (int m = 0; m < 2; ++m) {
+                gz[m] += amplitudes[m][j] * a.gz;
+                gx[m] += amplitudes[m][j] * a.gx;
+            }
         }
-        data[s] = model_.contrast * gz;
-        data[S + s] = model_.contrast * gx;
+        for (int m = 0; m < 2; ++m) {
+            data[m][s] = model_.contrast * gz[m];
+            data[m][S + s] = model_.contrast * gx[m];
+        }
     });
 }
 

@@ -95,7 +95,7 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
 }
 
 void SeedModel::response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
-                         const double* amplitudes, double* data)
+                         const double* const amplitudes[2], double* const data[2])
 {
     const int S = gridSz_[2];
     const double scale = rhos_[1] * gravity::gravitationalConstant / (rowStep_ * columnStep_);
@@ -103,16 +103,20 @@ void SeedModel::response(const std::vector<double>& pointRows, const std::vector
     gravity::ThreadPool::shared().run(static_cast<std::size_t>(S), workerCount(points * static_cast<std::size_t>(S),
                                                                  GravCalcFast2D::threadLimit()),
                         [&](int, std::size_t s) noexcept {
-        double gz = 0.0, gx = 0.0;
+        double gz[2] = {}, gx[2] = {};
         for (std::size_t j = 0; j < points; ++j) {
             const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;
             const double H = gridinfo_[2] + pointColumns[j] * columnStep_ - gridinfo_[6] - s * columnStep_;
             const double K = gravity::kernel(X, H);
-            gz += amplitudes[j] * K * X;
-            gx += amplitudes[j] * K * H;
+            for (int m = 0; m < 2; ++m) {
+                gz[m] += amplitudes[m][j] * K * X;
+                gx[m] += amplitudes[m][j] * K * H;
+            }
         }
-        data[s] = scale * gz;
-        data[S + s] = scale * gx;
+        for (int m = 0; m < 2; ++m) {
+            data[m][s] = scale * gz[m];
+            data[m][S + s] = scale * gx[m];
+        }
     });
 }
 

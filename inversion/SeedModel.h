@@ -26,7 +26,7 @@ public:
     void sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                      const double* weights, double* out) override;
     void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
-                  const double* amplitudes, double* data) override;
+                  const double* const amplitudes[2], double* const data[2]) override;
 
 private:
     int gridSz_[3];
