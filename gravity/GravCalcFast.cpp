@@ -53,7 +53,7 @@ const double bandWorkPerThread = 2.0e4;
 // Stations handed to a thread at a time in the band update: at most so many that the
 // chunk's sums stay in L1, at least so many that the vector loop runs long.
 const int largestStationChunk = 512;
-const int smallestStationChunk = 64;
+const int smallestStationChunk = 32;
 // With more column groups than this, rows are correlated directly instead of transformed.
 const std::size_t largestTransformedGroupCount = 8;
 // Kernel spectra kept between calls, at most this many bytes per module: a 1024 x 1024 grid
@@ -511,8 +511,8 @@ int GravCalcFast2D::updateGravCalc_NBparallel(const double* prevValues, const st
     }
 
     // Stations go in chunks to the threads, each station's terms added in list order; the
-    // chunks are fixed by S alone, about 32 of them.
-    const int chunk = std::clamp((S + 31) / 32, smallestStationChunk, largestStationChunk);
+    // chunks are fixed by S alone, about 64 of them.
+    const int chunk = std::clamp((S + 63) / 64, smallestStationChunk, largestStationChunk);
     const std::size_t chunkCount = (static_cast<std::size_t>(S) + chunk - 1) / chunk;
     const Threads threads =
         threadsFor(static_cast<double>(pixelCount) * S, bandWorkPerThread, chunkCount, budget);
