@@ -51,10 +51,11 @@ struct TabulatedKernel {
     auto forPixel(int r, double H) const
     {
         const int l = GravCalc2D::cacheColumnOffset(H, inverseColumnSpacing);
-        const double* row = cacheRinv3 + r;
+        const double* table = cacheRinv3;
         const std::size_t M = rows;
-        return
-            [row, l, M](int k, double, double) { return row[static_cast<std::size_t>(std::abs(l - k)) * M]; };
+        return [table, r, l, M](int k, double, double) {
+            return table[r + static_cast<std::size_t>(std::abs(l - k)) * M];
+        };
     }
     // The actual distance in spacings, rounded halves up, names the cache column.
     auto forColumn(double H) const
