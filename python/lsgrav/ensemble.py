@@ -17,6 +17,7 @@ Example
 >>> result.probability        # M x N: fraction of fitting members with the cell inside
 >>> result.plot("probability.png")
 """
+import pathlib
 import sys
 import time
 from dataclasses import dataclass, field, replace
@@ -25,7 +26,8 @@ from typing import Any, Optional
 import numpy as np
 
 from .inversion import invert
-from .survey import start_model
+from .stations import read_stations
+from .survey import start_model, survey_section
 
 
 # ---------------------------------------------------------------- start models
@@ -101,8 +103,30 @@ class Member:
                 "start": self.start}
 
 
+def survey_problem(file, contrast, depth, cell_size, start, padding=0.0, sigma=None, name=None,
+                   **options):
+    """The problem of one survey file: its stations and data (:func:`lsgrav.read_stations`),
+    a section under them down to ``depth`` with cells of ``cell_size`` metres whose air
+    cells stay outside (:func:`lsgrav.survey_section`), and ``start`` (a start model or an
+    array). ``sigma`` defaults to the file's; ``name`` to the file's name without suffix;
+    further keywords are options of :func:`lsgrav.invert`. For many profiles, one problem
+    per file and :func:`profile_members`."""
+    stations, observed, file_sigma = read_stations(file)
+    if sigma is None and file_sigma is None:
+        raise ValueError(f"{file} has no sigma column: give sigma")
+    section, air = survey_section(stations, depth, cell_size, padding=padding)
+    return Problem(observed, stations, section, float(contrast), start,
+                   file_sigma if sigma is None else sigma, options={"outside": air, **options},
+                   name=name or pathlib.Path(file).stem)
+
+
 def noise_members(problem, count, seed=0):
-    """``count`` members, each with its own noise realisation: seeds ``seed``, ``seed+1``, ..."""
+    """``count`` members, each with its own noise realisation: seeds ``seed``, ``seed+1``, ...
+
+    Each member adds Gaussian noise of the problem's sigma to the observed data. On data
+    that carry noise of sigma already (a survey), a member's data then hold about twice the
+    variance, and its chi^2 at the truth is about twice the number of data: give the
+    problem ``options={"target_chi2": 2 * n}`` (n data) so that members can fit."""
     return [Member(problem, f"noise {seed + i}", noise_seed=seed + i) for i in range(count)]
 
 

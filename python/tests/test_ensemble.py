@@ -55,6 +55,16 @@ def test_cluster_equals_serial(client):
     assert not np.array_equal(serial.members[0].inside, serial.members[1].inside)  # noise matters
 
 
+def test_a_survey_file_is_a_problem():
+    from conftest import SOURCE_DIR
+    survey = SOURCE_DIR / "examples" / "twoBodies.csv"
+    problem = ensemble.survey_problem(survey, 350.0, 150, 20, ensemble.Slab(-160, 100), padding=100)
+    result = ensemble.run_serial(ensemble.alpha_members(problem, [0.1, 0.3]))
+    assert result.profile == "twoBodies" and result.fitted == 2
+    air = problem.options["outside"]
+    assert air.any() and not result.probability[air].any()  # nothing grows in the air
+
+
 def test_many_profiles_give_one_result_each(client, tmp_path):
     problems = [disc_problem("west", 150.0), disc_problem("east", 250.0)]
     members = ensemble.crossed(ensemble.profile_members(problems), 2)
