@@ -269,15 +269,24 @@ def summarise(profile, section, members):
 
 
 def _gather(members, results):
-    by_profile = {}
+    by_problem = {}
     for member, result in zip(members, results):
-        by_profile.setdefault(member.problem.name, (member.problem, []))[1].append(result)
-    out = {name: summarise(name, problem.section, found) for name, (problem, found) in by_profile.items()}
+        by_problem.setdefault(id(member.problem), (member.problem, []))[1].append(result)
+    out = {problem.name: summarise(problem.name, problem.section, found)
+           for problem, found in by_problem.values()}
     return out if len(out) > 1 else next(iter(out.values()))
+
+
+def _check_names(members):
+    problems = {id(m.problem): m.problem for m in members}
+    names = [p.name for p in problems.values()]
+    if len(set(names)) < len(names):
+        raise ValueError("the members' problems must have distinct names (Problem.name), one per profile")
 
 
 def run_serial(members):
     """The members run one after another in this process: the reference a Dask run equals."""
+    _check_names(members)
     return _gather(members, [_unpack(run_member(m.problem, m.parameters())) for m in members])
 
 
@@ -314,6 +323,7 @@ def run(members, client=None, n_workers=4, progress=True):
     """
     if not members:
         raise ValueError("an ensemble needs at least one member")
+    _check_names(members)
     if client is None:
         from distributed import Client
         with local_cluster(n_workers) as cluster, Client(cluster) as own:

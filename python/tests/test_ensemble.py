@@ -55,6 +55,12 @@ def test_cluster_equals_serial(client):
     assert not np.array_equal(serial.members[0].inside, serial.members[1].inside)  # noise matters
 
 
+def test_problems_of_one_name_are_refused():
+    members = ensemble.profile_members([disc_problem("line"), disc_problem("line", 250.0)])
+    with pytest.raises(ValueError, match="distinct names"):
+        ensemble.run_serial(members)
+
+
 def test_a_survey_file_is_a_problem():
     from conftest import SOURCE_DIR
     survey = SOURCE_DIR / "examples" / "twoBodies.csv"
