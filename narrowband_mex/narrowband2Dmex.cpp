@@ -51,6 +51,7 @@ HostBlock<T> hostBlock(std::size_t count)
 {
     return HostBlock<T>(static_cast<T*>(mxMalloc(count * sizeof(T))));
 }
+
 // Gives the array the host block as its data, rows x cols. The data the array was
 // created with is released first: hosts do not free it when it is replaced.
 void attachData(mxArray* array, void* block, std::size_t rows, std::size_t cols)
