@@ -11,6 +11,9 @@ function lsgrav ()
   %     fieldFromLevel    - gravity of the body at the stations, whole grid
   %     fieldDeltaBand    - update a gravity array for the pixels that changed side
   %
+  %   Inversion in one call, compiled end to end (doc/inversion.md):
+  %     lsgravInvert        - fit gz (and gx) in mGal to their noise; result, history
+  %
   %   Gravity in mGal, stations anywhere, 2-D or 2.5-D cells (doc/physical-model.md):
   %     lsgravSection       - section geometry from the cell-centre coordinates
   %     sectionGravity      - gravity of the body at any stations
