@@ -13,6 +13,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#endif
+
 namespace lsgrav::gravity {
 
 namespace {
@@ -39,6 +43,18 @@ void warnIgnoredThreadCount(const char* text, int used)
                  "(all cores) instead\n",
                  text, used);
     std::fflush(stderr);
+}
+
+// Every pool of the module, for the fork handlers.
+struct PoolRegistry {
+    std::mutex mutex;
+    std::vector<ThreadPool*> pools;
+};
+
+PoolRegistry& registry()
+{
+    static PoolRegistry pools;
+    return pools;
 }
 
 }  // namespace
@@ -74,8 +90,60 @@ struct ThreadPool::Job {
     }
 };
 
+ThreadPool::ThreadPool()
+{
+    PoolRegistry& pools = registry();  // made before this pool, so it outlives it
+#if defined(__unix__) || defined(__APPLE__)
+    // Handlers registered from a shared object are dropped when it is unloaded.
+    static std::once_flag handlersRegistered;
+    std::call_once(handlersRegistered,
+                   [] { pthread_atfork(beforeFork, afterForkInParent, afterForkInChild); });
+#endif
+    const std::lock_guard<std::mutex> lock(pools.mutex);
+    pools.pools.push_back(this);
+}
+
+void ThreadPool::beforeFork()
+{
+    PoolRegistry& pools = registry();
+    pools.mutex.lock();
+    for (ThreadPool* pool : pools.pools) {
+        pool->jobMutex_.lock();
+        pool->stateMutex_.lock();
+    }
+}
+
+void ThreadPool::afterForkInParent()
+{
+    PoolRegistry& pools = registry();
+    for (ThreadPool* pool : pools.pools) {
+        pool->stateMutex_.unlock();
+        pool->jobMutex_.unlock();
+    }
+    pools.mutex.unlock();
+}
+
+void ThreadPool::afterForkInChild()
+{
+    PoolRegistry& pools = registry();
+    for (ThreadPool* pool : pools.pools) {
+        // The workers' threads do not exist here: their handles are left alone for good, as
+        // neither joining nor destroying them is possible.
+        new std::vector<std::unique_ptr<Worker>>(std::move(pool->workers_));
+        pool->workers_.clear();
+        pool->stateMutex_.unlock();
+        pool->jobMutex_.unlock();
+    }
+    pools.mutex.unlock();
+}
+
 ThreadPool::~ThreadPool()
 {
+    {
+        PoolRegistry& pools = registry();
+        const std::lock_guard<std::mutex> lock(pools.mutex);
+        pools.pools.erase(std::find(pools.pools.begin(), pools.pools.end(), this));
+    }
     {
         const std::lock_guard<std::mutex> lock(stateMutex_);
         stopping_ = true;

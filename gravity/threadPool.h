@@ -24,10 +24,11 @@ int threadLimit();
 /// by the first call that wants them and joined by the destructor, so a static pool ends
 /// its threads when the program exits or the module holding it is unloaded.
 /// One job runs at a time: a second host thread waits for the first job to finish, and a
-/// call made from inside a job runs serially on its own thread.
+/// call made from inside a job runs serially on its own thread. A process forked from this one
+/// starts without workers and makes new ones when it needs them.
 class ThreadPool {
 public:
-    ThreadPool() = default;
+    ThreadPool();
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -64,6 +65,11 @@ private:
     };
 
     void runJob(std::size_t itemCount, int participants, ItemCall call, void* context);
+    // Around fork(): no job runs while the process is copied, and the child, which has none
+    // of the workers, forgets them.
+    static void beforeFork();
+    static void afterForkInParent();
+    static void afterForkInChild();
     int startWorkers(int wanted);  // returns the workers running, at most wanted
     void workerLoop(int index, Worker& self, std::uint64_t seenGeneration);
     bool jobFor(int index, std::uint64_t seenGeneration) const;  // with stateMutex_ held

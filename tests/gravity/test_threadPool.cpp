@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -99,6 +102,27 @@ TEST(ThreadPool, ConcurrentHostCallsGiveTheSerialResult)
         EXPECT_EQ(full[h], serial) << "host thread " << h;
         EXPECT_EQ(updated[h], serialUpdate) << "host thread " << h;
     }
+}
+
+// A process forked from one whose pool has started (Python's multiprocessing does so) has
+// the pool's memory but none of its threads: it must neither wait for them nor hang on a
+// lock one of them held, and starts workers of its own.
+TEST(ThreadPool, ForkedChildComputesWithoutThePoolsThreads)
+{
+    ThreadPool pool;
+    std::atomic<int> items{0};
+    pool.run(64, 8, [&](int, std::size_t) noexcept { ++items; });
+    ASSERT_GT(pool.workerCount(), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<int> childItems{0};
+        pool.run(64, 8, [&](int, std::size_t) noexcept { ++childItems; });
+        _exit(childItems == 64 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(ThreadLimit, WarnsOnceAboutAnIgnoredValueAndSaysWhatIsUsed)
