@@ -92,10 +92,16 @@ void requireElementCount(const ArrayView& a, std::size_t count, const char* reas
     if (a.elements() != count) refuseValue(reason, text);
 }
 
-void requireFinite(const double* values, std::size_t count, const char* reason, const char* text)
+bool allFinite(const double* values, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i])) refuseValue(reason, text);
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+void requireFinite(const double* values, std::size_t count, const char* reason, const char* text)
+{
+    if (!allFinite(values, count)) refuseValue(reason, text);
 }
 
 void requireWholeNumber(double value, const char* reason, const char* text)

@@ -96,6 +96,8 @@ void requireFinite(const double* values, std::size_t count, const char* reason, 
 /// A whole number (finite, no fraction). Value error.
 void requireWholeNumber(double value, const char* reason, const char* text);
 
+/// Whether the first count values are all finite (no NaN, no Inf).
+bool allFinite(const double* values, std::size_t count);
 /// The first element of a real numeric array converted to double (the array must hold one).
 double firstValue(const ArrayView& a);
 /// Length of a vector: its rows, or its columns when it has exactly one row.

@@ -14,13 +14,6 @@ using arguments::ArrayView;
 using arguments::ErrorKind;
 using arguments::refuse;
 
-bool allFinite(const double* values, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i])) return false;
-    return true;
-}
-
 // Psi: a non-empty real double M x N matrix of finite values, M*N within int32.
 void readPsi(const ArrayView& a, BandInitArguments& args)
 {
@@ -32,7 +25,7 @@ void readPsi(const ArrayView& a, BandInitArguments& args)
         refuse(ErrorKind::value, id, "Psi must not be empty (got %zu x %zu).", a.rows, a.columns);
     if (a.rows > static_cast<std::size_t>(INT_MAX) / a.columns)
         refuse(ErrorKind::value, id, "Psi is too large: M*N must be at most %d pixels.", INT_MAX);
-    if (!allFinite(a.doubles(), a.elements()))
+    if (!arguments::allFinite(a.doubles(), a.elements()))
         refuse(ErrorKind::value, id, "Psi must be finite (no NaN or Inf).");
     args.psi = a.doubles();
     args.imgSz[0] = static_cast<int>(a.rows);
@@ -81,7 +74,7 @@ void readCurvePoints(const ArrayView& a, BandInitArguments& args)
                a.columns);
     if (a.rows > static_cast<std::size_t>(INT_MAX))
         refuse(ErrorKind::value, id, "curvePts holds more than %d points.", INT_MAX);
-    if (!allFinite(a.doubles(), 2 * a.rows))
+    if (!arguments::allFinite(a.doubles(), 2 * a.rows))
         refuse(ErrorKind::value, id, "curvePts must be finite (no NaN or Inf).");
     args.curvePts = a.doubles();
     args.numCurvePts = static_cast<int>(a.rows);

@@ -144,8 +144,7 @@ void readCurvePoints(const FieldViews& fields, NBcont& band)
     const double* values =
         doubleValues(points, 2 * K, "curvePts must be a real double K-by-2 matrix of [row col] points");
     if (K == 0) return;
-    require(std::all_of(values, values + 2 * K, [](double v) { return std::isfinite(v); }),
-            "curvePts must hold finite values");
+    require(arguments::allFinite(values, 2 * K), "curvePts must hold finite values");
     band.curveRow.assign(values, values + K);
     band.curveCol.assign(values + K, values + 2 * K);
 }
@@ -281,8 +280,7 @@ void checkPerturbation(const ArrayView& perturbation, const NBcont& band)
     require(perturbation.isRealDouble() && perturbation.elements() >= points,
             "perturbation must be a real double array with one value per curve point");
     const double* speeds = perturbation.doubles();
-    require(std::all_of(speeds, speeds + points, [](double v) { return std::isfinite(v); }),
-            "perturbation must hold finite values");
+    require(arguments::allFinite(speeds, points), "perturbation must hold finite values");
 }
 
 }  // namespace bandStructure
