@@ -129,6 +129,24 @@ void sumStationColumnRow(const GridGeometry& grid, const double* Psi, double rho
     scale(gcalc, S, grid.normalisation);
 }
 
+// The two loop orders, as objects that take either kernel policy.
+const auto columnRowStation = [](const auto&... arguments) { sumColumnRowStation(arguments...); };
+const auto stationColumnRow = [](const auto&... arguments) { sumStationColumnRow(arguments...); };
+
+// A reference sum in the given loop order: with the computed kernel, or with the kernel read
+// from cacheRinv3 when one is given. Only rhos[1] is read: outside pixels add nothing.
+template <class Order>
+int referenceSum(const Order& order, const int* gridSz, const double* Psi, const double* rhos,
+                 const double* gridinfo, const double* cacheRinv3, double* gcalc)
+{
+    const GridGeometry grid(gridSz, gridinfo);
+    if (cacheRinv3)
+        order(grid, Psi, rhos[1], tabulated(grid, cacheRinv3), gcalc);
+    else
+        order(grid, Psi, rhos[1], ComputedKernel{}, gcalc);
+    return 0;
+}
+
 // A cache table for this grid, with every column either cached sum reads.
 std::vector<double> ownCache(const int* gridSz, const double* gridinfo)
 {
@@ -203,16 +221,13 @@ int GravCalc2D::cacheColumnsRead(const int* gridSz, const double* gridinfo)
 int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos, const double* gridinfo,
                             double* gcalc)
 {
-    sumColumnRowStation(GridGeometry(gridSz, gridinfo), Psi, rhos[1], ComputedKernel{}, gcalc);
-    return 0;
+    return referenceSum(columnRowStation, gridSz, Psi, rhos, gridinfo, nullptr, gcalc);
 }
 
 int GravCalc2D::GravCalc_LS(const int* gridSz, const double* Psi, const double* rhos, const double* gridinfo,
                             const double* cacheRinv3, double* gcalc)
 {
-    const GridGeometry grid(gridSz, gridinfo);
-    sumColumnRowStation(grid, Psi, rhos[1], tabulated(grid, cacheRinv3), gcalc);
-    return 0;
+    return referenceSum(columnRowStation, gridSz, Psi, rhos, gridinfo, cacheRinv3, gcalc);
 }
 
 int GravCalc2D::GravCalc_LSCache(const int* gridSz, const double* Psi, const double* rhos,
@@ -224,16 +239,13 @@ int GravCalc2D::GravCalc_LSCache(const int* gridSz, const double* Psi, const dou
 int GravCalc2D::GravCalc_LSarr(const int* gridSz, const double* Psi, const double* rhos,
                                const double* gridinfo, double* gcalc)
 {
-    sumStationColumnRow(GridGeometry(gridSz, gridinfo), Psi, rhos[1], ComputedKernel{}, gcalc);
-    return 0;
+    return referenceSum(stationColumnRow, gridSz, Psi, rhos, gridinfo, nullptr, gcalc);
 }
 
 int GravCalc2D::GravCalc_LSarr(const int* gridSz, const double* Psi, const double* rhos,
                                const double* gridinfo, const double* cacheRinv3, double* gcalc)
 {
-    const GridGeometry grid(gridSz, gridinfo);
-    sumStationColumnRow(grid, Psi, rhos[1], tabulated(grid, cacheRinv3), gcalc);
-    return 0;
+    return referenceSum(stationColumnRow, gridSz, Psi, rhos, gridinfo, cacheRinv3, gcalc);
 }
 
 int GravCalc2D::GravCalc_LSarrCache(const int* gridSz, const double* Psi, const double* rhos,
