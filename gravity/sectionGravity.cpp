@@ -32,9 +32,29 @@ Attraction rectangleAttraction(double x1, double x2, double z1, double z2, doubl
             scale * detail::sectionIntegral(z1, z2, x1, x2, halfStrike)};
 }
 
+// The 2-D attraction of a width x height rectangle of unit contrast far from the station, from
+// the mean of the line-mass field over it: with w = ux + i uz the offset of its centre from
+// the station, gx + i gz = 2 G A (1 / conj(w) + (width^2 - height^2) / (12 conj(w)^3)), the
+// second term from the rectangle's second moments. The rest falls like (d / r)^4, d the
+// diagonal: beyond 6 diagonals it is below 1e-5 of the attraction (9e-6 measured for a run
+// of aspect 20, 4e-6 for a cell of aspect 2.5).
+bool farFieldAttraction(double ux, double uz, double width, double height, Attraction& a)
+{
+    constexpr double farDiagonals = 6.0;
+    const double r2 = ux * ux + uz * uz;
+    if (!(r2 > farDiagonals * farDiagonals * (width * width + height * height))) return false;
+    const double scale = 2.0 * newtonConstant * milligalPerSI * width * height;
+    const double moment = (width * width - height * height) / 12.0;
+    const double q = 1.0 / r2;
+    const double re = ux * q, im = uz * q;  // 1 / conj(w)
+    a = {scale * (im + moment * (3.0 * re * re * im - im * im * im)),
+         scale * (re + moment * (re * re * re - 3.0 * re * im * im))};
+    return true;
+}
+
 // Sum over the pieces of weight * attraction at each station, times factor, added to g.
 void addPieces(const Section& section, double strike, const std::vector<Piece>& pieces, double factor,
-               const Stations& stations, double* g, int threads)
+               const Stations& stations, double* g, int threads, CellKernel kernel)
 {
     const std::size_t S = stations.count;
     if (S == 0 || pieces.empty()) return;
@@ -49,7 +69,7 @@ void addPieces(const Section& section, double strike, const std::vector<Piece>& 
             double gz = 0.0, gx = 0.0;
             for (const Piece& piece : pieces) {
                 const Attraction a = columnRunAttraction(section, strike, piece.column, piece.firstRow,
-                                                         piece.lastRow, stations.x[s], stations.z[s]);
+                                                         piece.lastRow, stations.x[s], stations.z[s], kernel);
                 gz += piece.weight * a.gz;
                 gx += piece.weight * a.gx;
             }
@@ -68,17 +88,22 @@ double coverageOf(double psi, Coverage coverage)
 }
 
 Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow, int lastRow,
-                               double x, double z)
+                               double x, double z, CellKernel kernel)
 {
     const double centre = (section.x0 + column * section.dx) - x;
     const double z1 = (section.z0 + firstRow * section.dz - z) - 0.5 * section.dz;
     const double z2 = (section.z0 + lastRow * section.dz - z) + 0.5 * section.dz;
+    Attraction far;
+    if (kernel == CellKernel::farField && std::isinf(strike) &&
+        farFieldAttraction(centre, 0.5 * (z1 + z2), section.dx, z2 - z1, far))
+        return far;
     return rectangleAttraction(centre - 0.5 * section.dx, centre + 0.5 * section.dx, z1, z2, 0.5 * strike);
 }
 
-Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z)
+Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z,
+                          CellKernel kernel)
 {
-    return columnRunAttraction(section, strike, column, row, row, x, z);
+    return columnRunAttraction(section, strike, column, row, row, x, z, kernel);
 }
 
 namespace detail {
@@ -132,9 +157,9 @@ std::vector<Piece> changePieces(const Section& section, Coverage coverage, const
 }
 
 void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces, const Stations& stations,
-                     double* g, int threads)
+                     double* g, int threads, CellKernel kernel)
 {
-    addPieces(model.section, model.strike, pieces, model.contrast, stations, g, threads);
+    addPieces(model.section, model.strike, pieces, model.contrast, stations, g, threads, kernel);
 }
 
 }  // namespace detail
@@ -160,11 +185,11 @@ void sectionGravity(const SectionModel& model, const double* Psi, const Stations
 
 void sectionGravityUpdate(const SectionModel& model, const int* cells, std::size_t count,
                           const double* oldPsi, const double* newPsi, const Stations& stations, double* g,
-                          int threads)
+                          int threads, CellKernel kernel)
 {
     detail::addPieceGravity(model,
                             detail::changePieces(model.section, model.coverage, cells, count, oldPsi, newPsi),
-                            stations, g, threads);
+                            stations, g, threads, kernel);
 }
 
 }  // namespace lsgrav::gravity

@@ -54,14 +54,25 @@ struct Attraction {
     double gz = 0.0, gx = 0.0;
 };
 
+/// Which value a sum takes for a rectangle (a cell or a column run) at a station.
+enum class CellKernel {
+    exact,     ///< always the closed-form integral
+    /// 2-D: beyond 6 diagonals of the rectangle, its two-term multipole expansion, within
+    /// 1e-5 of the closed form (4e-6 for a cell of aspect up to 2.5), for an inversion's
+    /// steps, whose data are resynchronised with the exact model; the closed form nearer
+    /// and for a finite strike.
+    farField,
+};
+
 /// The attraction of the whole cell (row, column) of unit contrast (1 kg/m^3) at the station
 /// (x, z), for the strike length strike (infinite: 2-D). This is the cell's term in
 /// every sum below, and the change of the result per unit change of the cell's coverage.
-Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z);
+Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z,
+                          CellKernel kernel = CellKernel::exact);
 
 /// The same for the rows firstRow ... lastRow of one column taken as one rectangle.
 Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow, int lastRow,
-                               double x, double z);
+                               double x, double z, CellKernel kernel = CellKernel::exact);
 
 /// How the full model is summed; both give the same values to rounding (1e-12 of the largest).
 enum class Summation {
@@ -91,7 +102,7 @@ void sectionGravity(const SectionModel& model, const double* Psi, const Stations
 /// list every cell whose coverage changed. Throws std::bad_alloc.
 void sectionGravityUpdate(const SectionModel& model, const int* cells, std::size_t count,
                           const double* oldPsi, const double* newPsi, const Stations& stations, double* g,
-                          int threads = 1);
+                          int threads = 1, CellKernel kernel = CellKernel::exact);
 
 /// True when every station has the same z and an x on x0 + j*dx for a whole j (to rounding).
 bool stationsOnLattice(const Section& section, const Stations& stations);

@@ -27,7 +27,7 @@ std::vector<Piece> changePieces(const Section& section, Coverage coverage, const
 
 /// Adds contrast * sum of the pieces' attractions to g at each station.
 void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces, const Stations& stations,
-                     double* g, int threads);
+                     double* g, int threads, CellKernel kernel = CellKernel::exact);
 
 /// Whether the transform is expected to be faster than summing pieceCount pieces at each
 /// station; the stations must be on the lattice.

@@ -22,10 +22,11 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   coverage ramp. With binary coverage (and the seed model) each step is frontStep's:
   %   the shape derivative alone, the band rebuilt every step and at each resync.
   %
-  %   The physical model sums a changed cell by its closed form within 6 cell diagonals
-  %   of a station and by its two-term multipole expansion beyond (2-D; within 4e-6 of
-  %   the closed form), in the speeds and in the updates between resyncs; every resync
-  %   and the final predicted data and chi^2 are the full closed-form model.
+  %   The physical model sums a changed cell (or a column run of them) by its closed
+  %   form within 6 diagonals of a station and by its two-term multipole expansion beyond
+  %   (2-D; within 1e-5 of the closed form), in the speeds and in the updates between
+  %   resyncs; every resync and the final predicted data and chi^2 are the full
+  %   closed-form model.
   %
   %   observed  S x 1 gz, or S x 2 [gz gx], in mGal (physical model). A NaN datum is
   %             left out. gz is positive downward, gx positive towards +x.

@@ -14,21 +14,29 @@ namespace lsgrav::inversion {
 using gravity::Coverage;
 using gravity::coverageOf;
 
+/// What a model is, fixed when it is made.
+struct ModelShape {
+    int rows = 0, columns = 0, stations = 0;
+    double cellArea = 0.0;  ///< m^2 (times the contrast and the coverage sum: mass per metre)
+    double contrast = 0.0;  ///< kg/m^3
+    Coverage coverage = Coverage::binary;
+    const char* name = "";  ///< "seed" or "physical", as the hosts name the model
+};
+
 /// Data are S x 2 column-major [gz gx]: gz of station s at s, gx at S + s. The model
 /// includes the density contrast, so data are in the model's own unit (mGal for the
 /// physical model). Cells are numbered k = r + c*M on the M x N section.
 class ForwardModel {
 public:
+    explicit ForwardModel(const ModelShape& shape) : shape_(shape) {}
     virtual ~ForwardModel() = default;
-    virtual int rows() const = 0;
-    virtual int columns() const = 0;
-    virtual int stationCount() const = 0;
-    /// Area of one cell in m^2 (times the contrast and the coverage sum: mass per metre).
-    virtual double cellArea() const = 0;
-    virtual double contrast() const = 0;
-    virtual Coverage coverage() const = 0;
-    /// "seed" or "physical", as the hosts name the model.
-    virtual const char* name() const = 0;
+    int rows() const { return shape_.rows; }
+    int columns() const { return shape_.columns; }
+    int stationCount() const { return shape_.stations; }
+    double cellArea() const { return shape_.cellArea; }
+    double contrast() const { return shape_.contrast; }
+    Coverage coverage() const { return shape_.coverage; }
+    const char* name() const { return shape_.name; }
     /// data = the data of the body that Psi (M*N values, cell units) covers.
     virtual void compute(const double* Psi, double* data) = 0;
     /// data += the effect of the listed cells going from their coverage under oldPsi to
@@ -47,6 +55,9 @@ public:
     /// moves share the kernel evaluations.
     virtual void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                           const double* const amplitudes[2], double* const data[2]) = 0;
+
+private:
+    ModelShape shape_;
 };
 
 }  // namespace lsgrav::inversion

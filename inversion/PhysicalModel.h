@@ -17,17 +17,10 @@ public:
     /// finite and positive, a strike that is not > 0, or stations that are not finite.
     PhysicalModel(const gravity::Section& section, std::vector<double> stationX,
                   std::vector<double> stationZ, double contrast, double strike, Coverage coverage);
-    int rows() const override { return model_.section.rows; }
-    int columns() const override { return model_.section.columns; }
-    int stationCount() const override { return static_cast<int>(x_.size()); }
-    double cellArea() const override { return model_.section.dx * model_.section.dz; }
-    double contrast() const override { return model_.contrast; }
-    Coverage coverage() const override { return model_.coverage; }
-    const char* name() const override { return "physical"; }
     void compute(const double* Psi, double* data) override;
-    /// The closed form near a station; beyond 6 cell diagonals (2-D) the cell's two-term
-    /// multipole expansion, within 4e-6 of it. Every resynchronisation and the final data
-    /// are the closed forms (compute).
+    /// The core's update with far-field cells (gravity::CellKernel::farField), as are the
+    /// sensitivity and the response. Every resynchronisation and the final data are the
+    /// closed forms (compute).
     void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,
                   double* data) override;
     void sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
@@ -36,9 +29,8 @@ public:
                   const double* const amplitudes[2], double* const data[2]) override;
 
 private:
-    class FarCell;
     /// The attraction at station s of a cell of unit contrast centred at the point.
-    gravity::Attraction pointCell(const FarCell& far, double pointRow, double pointColumn, std::size_t s) const;
+    gravity::Attraction pointCell(double pointRow, double pointColumn, std::size_t s) const;
     gravity::Stations stations() const { return {x_.data(), z_.data(), x_.size()}; }
     gravity::SectionModel model_;
     std::vector<double> x_, z_;

@@ -14,6 +14,12 @@ namespace lsgrav::inversion {
 
 namespace {
 
+// The spacing of n grid lines from first to last (n >= 2).
+double spacing(double first, double last, int n)
+{
+    return (last - first) / (n - 1);
+}
+
 // One point's sum over the stations: sum of kernel * (wz * X + wx * H), with H the offset of
 // the point from each station. Eight fixed lanes let the loop vectorise while the order of
 // the sum stays the same; a wider vector unit gets its own clone of the loop.
@@ -41,22 +47,21 @@ double stationSum(double X, double offset, double columnStep, const double* weig
 }  // namespace
 
 SeedModel::SeedModel(int rows, int columns, const double* gridinfo, double contrast)
-    : gridSz_{rows, columns, columns}, rhos_{0.0, contrast}
+    : ForwardModel({rows, columns, columns,
+                    std::fabs(spacing(gridinfo[0], gridinfo[1], rows) * spacing(gridinfo[2], gridinfo[3], columns)),
+                    contrast, Coverage::binary, "seed"}),
+      gridSz_{rows, columns, columns}, rhos_{0.0, contrast}
 {
     if (rows < 2 || columns < 2)
-        throw arguments::ArgumentError(arguments::ErrorKind::value, "badStartPsi", "startPsi must have at least 2 rows and 2 columns");
+        throw arguments::ArgumentError(arguments::ErrorKind::value, "badStartPsi",
+                                       "startPsi must have at least 2 rows and 2 columns");
     std::copy(gridinfo, gridinfo + 8, gridinfo_);
-    rowStep_ = (gridinfo[1] - gridinfo[0]) / (rows - 1);
-    columnStep_ = (gridinfo[3] - gridinfo[2]) / (columns - 1);
+    rowStep_ = spacing(gridinfo[0], gridinfo[1], rows);
+    columnStep_ = spacing(gridinfo[2], gridinfo[3], columns);
     if (!std::isfinite(rowStep_) || !std::isfinite(columnStep_) || rowStep_ == 0.0 ||
         columnStep_ == 0.0)
         throw arguments::ArgumentError(arguments::ErrorKind::value, "badSection",
                              "gridinfo must give finite, non-zero row and column spacings");
-}
-
-double SeedModel::cellArea() const
-{
-    return std::fabs(rowStep_ * columnStep_);
 }
 
 void SeedModel::compute(const double* Psi, double* data)

@@ -12,13 +12,6 @@ public:
     /// gridinfo: the 8 geometry values of fieldFromLevel; throws arguments::ArgumentError when the
     /// grid is smaller than 2 x 2 or the spacings are zero or not finite.
     SeedModel(int rows, int columns, const double* gridinfo, double contrast);
-    int rows() const override { return gridSz_[0]; }
-    int columns() const override { return gridSz_[1]; }
-    int stationCount() const override { return gridSz_[2]; }
-    double cellArea() const override;
-    double contrast() const override { return rhos_[1]; }
-    Coverage coverage() const override { return Coverage::binary; }
-    const char* name() const override { return "seed"; }
     void compute(const double* Psi, double* data) override;
     /// Binary cells: each listed cell enters or leaves by its state in newPsi.
     void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,

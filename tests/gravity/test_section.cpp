@@ -386,6 +386,66 @@ TEST(SectionUpdate, ListedChangesMatchTheFullModel)
         }
 }
 
+TEST(SectionFarField, ExpansionStaysWithinItsBoundOfTheTextbookRectangle)
+{
+    // A cell of aspect 2.5 and column runs of aspect 10 and 20 (nearly a line: the worst
+    // case), seen from every direction at 3 ... 200 diagonals: beyond 6 diagonals the expansion
+    // is within 1e-5 of the textbook rectangle; nearer, and for a finite strike, it is the
+    // closed form.
+    const Section s{8, 3, 100.0, 25.0, 0.0, 10.0};
+    struct Rectangle { int firstRow, lastRow; };
+    for (const Rectangle rect : {Rectangle{2, 2}, Rectangle{2, 5}, Rectangle{0, 7}}) {
+        const double height = (rect.lastRow - rect.firstRow + 1) * s.dz;
+        const double centreZ = s.z0 + 0.5 * (rect.firstRow + rect.lastRow) * s.dz, centreX = s.x0 + s.dx;
+        const double diagonal = std::hypot(s.dx, height);
+        for (const double diagonals : {3.0, 5.9, 6.1, 10.0, 40.0, 200.0})
+            for (int direction = 0; direction < 16; ++direction) {
+                const double angle = direction * 2.0 * M_PI / 16 + 0.1;
+                const double x = centreX - diagonals * diagonal * std::cos(angle);
+                const double z = centreZ - diagonals * diagonal * std::sin(angle);
+                const Attraction far =
+                    columnRunAttraction(s, infinity, 1, rect.firstRow, rect.lastRow, x, z, CellKernel::farField);
+                const Attraction exact = columnRunAttraction(s, infinity, 1, rect.firstRow, rect.lastRow, x, z);
+                const Attraction prism = columnRunAttraction(s, 300.0, 1, rect.firstRow, rect.lastRow, x, z,
+                                                             CellKernel::farField);
+                const Real u1 = centreX - 0.5 * s.dx - x, u2 = centreX + 0.5 * s.dx - x;
+                const Real w1 = centreZ - 0.5 * height - z, w2 = centreZ + 0.5 * height - z;
+                const Attraction book = textbookRectangle(u1, u2, w1, w2, 1.0);
+                const double size = std::hypot(book.gz, book.gx);
+                EXPECT_LT(std::hypot(far.gz - book.gz, far.gx - book.gx), 1e-5 * size)
+                    << diagonals << " diagonals, direction " << direction;
+                EXPECT_EQ(prism.gz, columnRunAttraction(s, 300.0, 1, rect.firstRow, rect.lastRow, x, z).gz);
+                if (diagonals < 6.0) EXPECT_TRUE(far.gz == exact.gz && far.gx == exact.gx);
+            }
+    }
+}
+
+TEST(SectionFarField, UpdateGivesTheSameBitsForAnyThreadCount)
+{
+    const Section s{40, 60, 5.0, 10.0, 0.0, 10.0};
+    StationList stations;
+    for (int j = 0; j < 90; ++j) {
+        stations.x.push_back(-150.0 + 10.0 * j);
+        stations.z.push_back(-5.0 + 3.0 * (j % 4));
+    }
+    const SectionModel m{s, 300.0, infinity, Coverage::fractional};
+    std::vector<double> oldPsi = raggedPsi(s, 11), newPsi = oldPsi;
+    std::vector<int> cells;
+    for (int k = 0; k < static_cast<int>(newPsi.size()); k += 3) {
+        newPsi[k] -= 0.3;
+        cells.push_back(k);
+    }
+    std::vector<double> reference;
+    for (const int threads : {1, 2, 8}) {
+        std::vector<double> g = model(m, oldPsi, stations);
+        sectionGravityUpdate(m, cells.data(), cells.size(), oldPsi.data(), newPsi.data(), stations.view(),
+                             g.data(), threads, CellKernel::farField);
+        if (reference.empty()) reference = g;
+        EXPECT_EQ(g, reference) << threads << " threads";
+    }
+    EXPECT_LT(largestDifference(reference, model(m, newPsi, stations)), 4e-6 * largest(reference));
+}
+
 TEST(SectionEdges, StationsOnEdgesCornersAndCentresAreFiniteAndContinuous)
 {
     const Section s{6, 6, 5.0, 10.0, 5.0, 10.0};  // cell edges on multiples of 10 m
