@@ -50,7 +50,7 @@ end
 function masksKeepGravityExact ()
   % Physical model, fractional coverage: the masked cells keep their coverage (0 outside,
   % 1 inside) and the incremental data follow the enforced body: a full recompute after
-  % every step gives the same chi^2 step for step as the updates alone, to the 4e-6 of
+  % every step gives the same chi^2 step for step as the updates alone, to the 1e-5 of
   % the far cells' expansion (a clamp the updates missed would cost a whole cell).
   section = lsgravSection ((5:10:195)', 5:10:495);
   stations = [(5:10:495)', zeros(50, 1)];
