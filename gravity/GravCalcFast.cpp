@@ -10,7 +10,7 @@
 #include "fftwResources.h"
 #include "gravityKernel.h"
 #include "gridGeometry.h"
-#include "spectraTable.h"
+#include "keptTransforms.h"
 
 #include <algorithm>
 #include <climits>

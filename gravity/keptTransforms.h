@@ -1,7 +1,7 @@
-// spectraTable.h - kernel spectra kept between calls for one geometry, filled slot by slot by
+// keptTransforms.h - kernel spectra kept between calls for one geometry, filled slot by slot by
 // the calls that need them. Several host threads may fill and read one table at a time.
-#ifndef LSGRAV_SPECTRATABLE_H
-#define LSGRAV_SPECTRATABLE_H
+#ifndef LSGRAV_KEPTTRANSFORMS_H
+#define LSGRAV_KEPTTRANSFORMS_H
 
 #include "fftwResources.h"
 
