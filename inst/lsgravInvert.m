@@ -17,9 +17,10 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   With fractional coverage (the default) each step moves the front along the best
   %   combination of the shape derivative and a uniform move (the mass, which the data
   %   fix far more firmly than the shape), with the length that minimises the
-  %   linearised chi^2 as the first trial, never more than 'dt'; the band is rebuilt
-  %   once the front has moved a cell, keeping the level set of the cells on the
-  %   coverage ramp. With binary coverage (and the seed model) each step is frontStep's:
+  %   linearised chi^2 as the first trial, never more than 'dt' (a move that gains less
+  %   than a tenth of what that linear model promised is followed by a gradient step);
+  %   the band is rebuilt once the front has moved a cell, keeping the level set of the
+  %   cells on the coverage ramp. With binary coverage (and the seed model) each step is frontStep's:
   %   the shape derivative alone, the band rebuilt every step and at each resync.
   %
   %   The physical model sums a changed cell (or a column run of them) by its closed

@@ -297,6 +297,15 @@ bool Inversion::step()
         dt *= 0.5;
     }
 
+    // A subspace move that gains less than a tenth of what its linear model promised for the
+    // length taken is misled (the model's response leaves out the curvature term and the
+    // scaling of the move): halving would shrink it to steps that barely count as progress
+    // and never reach the gradient. The next step takes the gradient.
+    if (predicted > 0.0) {
+        const double fraction = dt / predicted;  // of the model's best length
+        const double promised = predictedDecrease_ * fraction * (2.0 - fraction);
+        if (chi2Now_ - trialChi2 < 0.1 * promised) gradientOnly_ = true;
+    }
     const bool resync = (iterations() + 1) % options_.resync == 0;
     movedSinceRefresh_ += 2.0 * dt;
     const bool refresh = refreshEveryStep_ ? resync : movedSinceRefresh_ >= 1.0;
@@ -366,6 +375,7 @@ double Inversion::subspaceStep()
         descent += move_[j] * speed_[j];
     }
     if (!(descent > 0.0) || !(largest > 0.0)) return 0.0;
+    predictedDecrease_ = a * gr + b * ur;
     speed_.swap(move_);
     return 0.5 * largest;  // the front moves 2 dt at its fastest point
 }

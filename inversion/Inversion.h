@@ -118,7 +118,8 @@ private:
     bool refreshEveryStep_ = true;     // binary coverage: as frontStep does
     double movedSinceRefresh_ = 0.0;   // the largest front movement since the band was built
     std::vector<double> responseGradient_, responseUniform_, move_;
-    bool gradientOnly_ = false;  // the last subspace move failed: take the gradient next
+    double predictedDecrease_ = 0.0;  // chi2 fall the linear model gives the last subspace move
+    bool gradientOnly_ = false;  // the last subspace move failed or was misled: the gradient next
     std::vector<double> chi2_, mass_, dtUsed_;
     StopReason stopReason_ = StopReason::running;
     double seconds_ = 0.0;

@@ -15,6 +15,7 @@ function test_examples ()
   cases = {
     % script              cell size (m)
     'dippingDyke',        20
+    'dippingDyke',        15                         % once stalled as a flat lens
     'buriedCylinder',     20
     'faultStep',          20
     'sedimentaryBasin',   20
