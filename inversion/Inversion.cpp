@@ -329,6 +329,7 @@ bool Inversion::step()
     copyBand(current_, previous_);  // accept the trial
     clearTouched();
     data_.swap(trialData_);
+    dataAreFull_ = resync;
     chi2Now_ = trialChi2;
     dt_ = current_.dt;
     chi2_.push_back(chi2Now_);
@@ -453,8 +454,11 @@ void Inversion::interrupt()
 
 void Inversion::finish()
 {
-    // The final data are the full model's, not the sum of the updates.
+    // The final data are the full model's, not the sum of the updates; after a resync (or
+    // no accepted step) they are already.
+    if (dataAreFull_) return;
     model_->compute(current_.Psi, data_.data());
+    dataAreFull_ = true;
     chi2Now_ = chi2Of(data_);
     chi2_.back() = chi2Now_;
 }

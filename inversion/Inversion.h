@@ -110,6 +110,7 @@ private:
     std::vector<unsigned char> outside_, inside_;
     NBcont current_, previous_;
     std::vector<double> data_, trialData_, weights_, speed_;
+    bool dataAreFull_ = true;  // data_ is the full model's of current_.Psi, not updates summed
     std::vector<int> touched_, changedCells_;
     std::vector<double> coverageChange_;
     std::vector<unsigned char> isTouched_;

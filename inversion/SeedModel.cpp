@@ -84,7 +84,7 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
 {
     const int S = gridSz_[2];
     const double scale = rhos_[1] * gravity::gravitationalConstant / (rowStep_ * columnStep_);
-    constexpr std::size_t pointsPerItem = 64;
+    constexpr std::size_t pointsPerItem = 16;  // a few thousand points share evenly over 15 workers
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
     gravity::ThreadPool::shared().run(items, workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit()),
