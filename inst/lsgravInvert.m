@@ -129,9 +129,12 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   if (isempty (core.targetChi2))
     core.targetChi2 = -1;
   end
-  id = session ('open', opts.model, observed, stations, section, contrast, startPsi, ...
-                 opts.sigma, opts.outside, opts.inside, core);
+  % The closing is arranged before the session exists: a Ctrl-C that lands as 'open'
+  % returns then closes it instead of leaving it open.
+  id = session ('reserve');
   cleanup = onCleanup (@() closeSession (id, columns (observed)));
+  session ('open', id, opts.model, observed, stations, section, contrast, startPsi, ...
+           opts.sigma, opts.outside, opts.inside, core);
   while (! session ('run', id, 0.25))
   end
   result = lsgravInvertResult (session ('result', id, columns (observed)));

@@ -1,7 +1,8 @@
 // lsgravInvertSession.cpp - the module behind lsgravInvert.m: inversions kept between calls,
 // so that the Octave function can run the compiled loop in short chunks and stay
 // interruptible. Calls:
-//   id      = lsgravInvertSession('open', model, observed, stations, section, contrast,
+//   id      = lsgravInvertSession('reserve')   (an id for the next open; nothing is kept yet)
+//             lsgravInvertSession('open', id, model, observed, stations, section, contrast,
 //                                 startPsi, sigma, outside, inside, options)
 //   stopped = lsgravInvertSession('run', id, seconds)
 //   r       = lsgravInvertSession('result', id)
@@ -33,6 +34,8 @@ std::map<int, std::unique_ptr<Inversion>>& sessions()
     return open;
 }
 
+// Ids are reserved before their session is opened, so that the caller can arrange the
+// session's closing before it exists: a Ctrl-C that lands as open returns leaks nothing.
 int nextSessionId = 1;
 
 void refuse(const char* reason, const std::string& text)
@@ -171,9 +174,19 @@ void printLine(const std::string& line)
     mexPrintf("%s", line.c_str());
 }
 
-void open(int nrhs, mxArray* plhs[], const mxArray* prhs[])
+int reservedIdOf(const mxArray* a)
 {
-    if (nrhs != 11) refuse("badCall", "open takes 10 arguments after the command");
+    const double id = mxIsDouble(a) && mxGetNumberOfElements(a) == 1 ? mxGetScalar(a) : 0.0;
+    if (!(id >= 1.0 && id < nextSessionId && id == std::floor(id)) || sessions().count(static_cast<int>(id)) > 0)
+        refuse("badCall", "open needs an id from 'reserve' that no session holds yet");
+    return static_cast<int>(id);
+}
+
+void open(int nrhs, const mxArray* prhs[])
+{
+    if (nrhs != 12) refuse("badCall", "open takes an id and 10 arguments after the command");
+    const int id = reservedIdOf(prhs[1]);
+    ++prhs;  // the arguments after the id
     const std::string model = stringOf(prhs[1], "model");
     const MatrixView observed = realMatrix(prhs[2], "badObserved", "observed");
     const MatrixView startPsi = realMatrix(prhs[6], "badStartPsi", "startPsi");
@@ -190,10 +203,8 @@ void open(int nrhs, mxArray* plhs[], const mxArray* prhs[])
     else refuse("badOption", "model must be 'physical' or 'seed', not '" + model + "'");
     auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, startPsi, outside, inside,
                                                  options, printLine);
-    const int id = nextSessionId++;
     if (sessions().empty()) mexLock();
     sessions()[id] = std::move(inversion);
-    plhs[0] = mxCreateDoubleScalar(id);
 }
 
 Inversion& sessionOf(int nrhs, const mxArray* prhs[])
@@ -264,7 +275,11 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
 {
     if (nrhs < 1) refuse("badCall", "lsgravInvertSession needs a command");
     const std::string command = stringOf(prhs[0], "command");
-    if (command == "open") return open(nrhs, plhs, prhs);
+    if (command == "reserve") {
+        plhs[0] = mxCreateDoubleScalar(nextSessionId++);
+        return;
+    }
+    if (command == "open") return open(nrhs, prhs);
     if (command == "interrupt") {  // true when the session was still open
         const bool isOpen = nrhs > 1 && mxIsDouble(prhs[1]) &&
                             sessions().count(static_cast<int>(mxGetScalar(prhs[1]))) > 0;
