@@ -15,6 +15,10 @@
 /// then the same along the rows.
 using DerivativeSet = std::array<std::vector<double>, 6>;
 
+/// Band positions of the four neighbours of each band position (next column, previous column,
+/// next row, previous row), -1 for one outside the grid or the band.
+using BandNeighbourList = std::vector<std::array<int, 4>>;
+
 /// Where a container's grids come from and go back to: the container's own allocation by
 /// default, or a host's allocator, so that a host array can take a grid over without a copy.
 struct GridAllocator {
@@ -121,6 +125,18 @@ private:
     void helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* stateChanged);
     // Keeps changedInd to the pixels whose inside/outside state changed over the call.
     void helperNBRecordStateChanges(const std::vector<int>& stateChanged);
+
+    void helperFindBandNeighbours(BandNeighbourList& neighbours) const;
+    void helperFillFirstDerivs(const BandNeighbourList& neighbours, DerivativeSet& derivs) const;
+    void helperFillKappa(const BandNeighbourList& neighbours, const DerivativeSet& derivs,
+                         std::vector<double>& kappa) const;
+
+    // Work buffers of updatePsi and bandRefresh, kept between steps: once they have the
+    // band's size a step allocates nothing.
+    BandNeighbourList stepNeighbours;
+    DerivativeSet stepDerivs;
+    std::vector<double> stepKappa;
+    std::vector<int> refreshStateChanged;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "NBcont2D.h"
 #include "allocationFailure.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -19,17 +20,21 @@ int bandSize(const NBcont& band) {
     return band.headLocs.empty() ? 0 : band.headLocs.back();
 }
 
-// Band positions of the four neighbours of pixel k, -1 for one outside the grid or the band.
-struct BandNeighbours {
-    int nextCol, prevCol, nextRow, prevRow;
-};
+// Slots of a BandNeighbourList entry.
+enum NeighbourSlot { kNextCol, kPrevCol, kNextRow, kPrevRow };
 
-BandNeighbours bandNeighbours(const NBcont& band, int k) {
-    const int M = band.imgSz[0], N = band.imgSz[1];
-    const int r = k % M, c = k / M;
-    return {c != N - 1 ? band.locNB[k + M] : -1, c != 0 ? band.locNB[k - M] : -1,
-            r != M - 1 ? band.locNB[k + 1] : -1, r != 0 ? band.locNB[k - 1] : -1};
+// Sizes a work buffer; a failure is reported with text.
+template <class Buffer>
+void sizeBuffer(Buffer& buffer, int size, const char* text) {
+    try {
+        buffer.resize(size);
+    } catch (const std::bad_alloc&) {
+        reportAllocationFailure(text);
+    }
 }
+
+const char* const kDerivsText = "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n";
+const char* const kKappaText = "ERROR: Problem allocating returnVector in helperCalcKappaNGrPsi\n";
 
 // Central, forward and backward differences along one direction; a missing side gives 0
 // and the central difference falls back on the one-sided difference that exists.
@@ -60,26 +65,40 @@ void secondDifferences(const double* psi, int k, int step, int next, int prev,
 
 }  // namespace
 
-DerivativeSet NBcont::helperCalcFirstDerivs() const {
+void NBcont::helperFindBandNeighbours(BandNeighbourList& neighbours) const {
     const int size = bandSize(*this);
-    DerivativeSet derivs;
-    try {
-        for (std::vector<double>& slot : derivs) slot.assign(size, 0.0);
-    } catch (const std::bad_alloc&) {
-        reportAllocationFailure("ERROR: Problem allocating derivs in helperCalcFirstDerivs\n");
+    sizeBuffer(neighbours, size, kDerivsText);
+    const int M = imgSz[0], N = imgSz[1];
+    for (int i = 0; i < size; ++i) {
+        const int k = indices[i];
+        const int r = k % M, c = k / M;
+        neighbours[i] = {c != N - 1 ? locNB[k + M] : -1, c != 0 ? locNB[k - M] : -1,
+                         r != M - 1 ? locNB[k + 1] : -1, r != 0 ? locNB[k - 1] : -1};
     }
+}
+
+void NBcont::helperFillFirstDerivs(const BandNeighbourList& neighbours, DerivativeSet& derivs) const {
+    const int size = bandSize(*this);
+    for (std::vector<double>& slot : derivs) sizeBuffer(slot, size, kDerivsText);
 
     const int M = imgSz[0];
     for (int i = 0; i < size; ++i) {
         const int k = indices[i];
-        const BandNeighbours nb = bandNeighbours(*this, k);
-        firstDifferences(Psi[k], nb.nextCol >= 0, nb.nextCol >= 0 ? Psi[k + M] : 0.0,
-                         nb.prevCol >= 0, nb.prevCol >= 0 ? Psi[k - M] : 0.0,
+        const std::array<int, 4>& nb = neighbours[i];
+        firstDifferences(Psi[k], nb[kNextCol] >= 0, nb[kNextCol] >= 0 ? Psi[k + M] : 0.0,
+                         nb[kPrevCol] >= 0, nb[kPrevCol] >= 0 ? Psi[k - M] : 0.0,
                          derivs[kCentralCol][i], derivs[kForwardCol][i], derivs[kBackwardCol][i]);
-        firstDifferences(Psi[k], nb.nextRow >= 0, nb.nextRow >= 0 ? Psi[k + 1] : 0.0,
-                         nb.prevRow >= 0, nb.prevRow >= 0 ? Psi[k - 1] : 0.0,
+        firstDifferences(Psi[k], nb[kNextRow] >= 0, nb[kNextRow] >= 0 ? Psi[k + 1] : 0.0,
+                         nb[kPrevRow] >= 0, nb[kPrevRow] >= 0 ? Psi[k - 1] : 0.0,
                          derivs[kCentralRow][i], derivs[kForwardRow][i], derivs[kBackwardRow][i]);
     }
+}
+
+DerivativeSet NBcont::helperCalcFirstDerivs() const {
+    BandNeighbourList neighbours;
+    helperFindBandNeighbours(neighbours);
+    DerivativeSet derivs;
+    helperFillFirstDerivs(neighbours, derivs);
     return derivs;
 }
 
@@ -108,38 +127,43 @@ int NBcont::helperApplyNGrPsi(const DerivativeSet& derivs) {
     return 0;
 }
 
-std::vector<double> NBcont::helperCalcKappaNGrPsi(const DerivativeSet& derivs) const {
+void NBcont::helperFillKappa(const BandNeighbourList& neighbours, const DerivativeSet& derivs,
+                             std::vector<double>& kappa) const {
     const int size = bandSize(*this);
-    std::vector<double> kappa;
-    try {
-        kappa.assign(size, 0.0);
-    } catch (const std::bad_alloc&) {
-        reportAllocationFailure("ERROR: Problem allocating returnVector in helperCalcKappaNGrPsi\n");
-    }
+    sizeBuffer(kappa, size, kKappaText);
 
     const int M = imgSz[0];
     const std::vector<double>& X = derivs[kCentralCol];
     const std::vector<double>& Y = derivs[kCentralRow];
     for (int j = 0; j < size; ++j) {
         const int k = indices[j];
-        const BandNeighbours nb = bandNeighbours(*this, k);
+        const std::array<int, 4>& nb = neighbours[j];
         double f, l, g, gRow;
-        secondDifferences(Psi, k, M, nb.nextCol, nb.prevCol, Y, j, f, g);
-        secondDifferences(Psi, k, 1, nb.nextRow, nb.prevRow, X, j, l, gRow);
+        secondDifferences(Psi, k, M, nb[kNextCol], nb[kPrevCol], Y, j, f, g);
+        secondDifferences(Psi, k, 1, nb[kNextRow], nb[kPrevRow], X, j, l, gRow);
         g += gRow;
         const double x = X[j], y = Y[j];
         const double S = x * x + y * y;
         kappa[j] = S != 0.0 ? (f * y * y + l * x * x - g * x * y) * (1.0 / S) : 0.0;
     }
+}
+
+std::vector<double> NBcont::helperCalcKappaNGrPsi(const DerivativeSet& derivs) const {
+    BandNeighbourList neighbours;
+    helperFindBandNeighbours(neighbours);
+    std::vector<double> kappa;
+    helperFillKappa(neighbours, derivs, kappa);
     return kappa;
 }
 
 int NBcont::updatePsi() {
     const double curvatureWeight = alpha;
     const double stepFactor = dt;
-    const DerivativeSet derivs = helperCalcFirstDerivs();
-    helperApplyNGrPsi(derivs);
-    const std::vector<double> kappa = helperCalcKappaNGrPsi(derivs);
+    helperFindBandNeighbours(stepNeighbours);
+    helperFillFirstDerivs(stepNeighbours, stepDerivs);
+    helperApplyNGrPsi(stepDerivs);
+    helperFillKappa(stepNeighbours, stepDerivs, stepKappa);
+    const std::vector<double>& kappa = stepKappa;
 
     const int size = bandSize(*this);
     double fmax = -1.0;

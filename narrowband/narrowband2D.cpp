@@ -180,8 +180,8 @@ int NBcont::bandRefresh() {
     // The rewrite gives a pixel of exactly 0 in layers 1..bw a positive value (and a crossing
     // fraction that underflows can turn a tiny positive value into 0); changedInd has to
     // follow such moves between inside and outside.
-    std::vector<int> stateChanged;
-    helperNBWriteBandValues(0, bw, &stateChanged);
-    helperNBRecordStateChanges(stateChanged);
+    refreshStateChanged.clear();
+    helperNBWriteBandValues(0, bw, &refreshStateChanged);
+    helperNBRecordStateChanges(refreshStateChanged);
     return 0;
 }
