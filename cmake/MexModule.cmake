@@ -10,7 +10,8 @@ set(LSGRAV_MEXGLUE_DIR "${CMAKE_SOURCE_DIR}/mexglue")
 if(LSGRAV_BUILD_MEX)
   find_program(MKOCTFILE mkoctfile)
   if(NOT MKOCTFILE)
-    message(FATAL_ERROR "mkoctfile not found: install liboctave-dev, or configure with -DLSGRAV_BUILD_MEX=OFF")
+    message(FATAL_ERROR "mkoctfile not found: install liboctave-dev, "
+                        "or configure with -DLSGRAV_BUILD_MEX=OFF")
   endif()
   execute_process(COMMAND ${MKOCTFILE} -p INCFLAGS OUTPUT_VARIABLE _octave_incflags
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)

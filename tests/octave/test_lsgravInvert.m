@@ -73,8 +73,8 @@ function masksKeepGravityExact ()
   assert (all (updated.Psi(outside) >= 0.5), 'a forbidden cell is partly covered');
   assert (all (updated.Psi(inside) <= -0.5), 'a held cell is not fully covered');
   assert (updated.chi2, full.chi2, -1e-5);
-  assert (updated.predicted, sectionGravity (updated.Psi, section, stations, 400, 'coverage', 'fractional'), ...
-          -1e-10);
+  assert (updated.predicted, ...
+          sectionGravity (updated.Psi, section, stations, 400, 'coverage', 'fractional'), -1e-10);
 end
 
 function dataRules ()

@@ -9,7 +9,8 @@ function test_lsgravInvert_bodies ()
     % name          contrast  polygon [x z] (m) or {centre x, centre z, radius}   start box [x1 x2 z1 z2]
     'dipping dyke',  300,     [250 40; 290 40; 390 230; 350 230],                  [150 500 20 260]
     'cylinder',      500,     {300, 120, 50},                                       [150 450 30 250]
-    'fault step',    250,     [0 100; 330 100; 330 140; 600 140; 600 200; 330 200; 330 160; 0 160], [0 600 60 240]
+    'fault step',    250,     [0 100; 330 100; 330 140; 600 140; 600 200; 330 200; 330 160; 0 160], ...
+                              [0 600 60 240]
     'basin',        -400,     [120 0; 480 0; 400 70; 220 90],                       [60 540 0 150]
   };
   section = struct ('rows', 30, 'columns', 60, 'z0', 5, 'dz', 10, 'x0', 5, 'dx', 10);
@@ -45,7 +46,8 @@ function [g, mass] = polygonGravity (stations, vertices, contrast, G)
   % by Green's theorem (1 / 2i) * the sum over the edges of (dw / dconj(w)) [conj(w) log conj(w)],
   % with the logarithm continued along the boundary. In mGal; gz positive down.
   area = polyarea (vertices(:, 1), vertices(:, 2));
-  if (sum (vertices(:, 1) .* circshift (vertices(:, 2), -1) - circshift (vertices(:, 1), -1) .* vertices(:, 2)) < 0)
+  if (sum (vertices(:, 1) .* circshift (vertices(:, 2), -1) ...
+           - circshift (vertices(:, 1), -1) .* vertices(:, 2)) < 0)
     vertices = flipud (vertices);               % counter-clockwise in the (x, z) plane
   end
   S = rows (stations);
