@@ -118,7 +118,8 @@ ModelChoice modelChoiceOf(const mxArray* options)
 }
 
 std::unique_ptr<ForwardModel> seedModel(const mxArray* stations, const mxArray* section,
-                                        const MatrixView& startPsi, double contrast, const ModelChoice& choice)
+                                        const MatrixView& startPsi, double contrast,
+                                        const ModelChoice& choice)
 {
     if (choice.coverage == "fractional")
         refuse("badOption", "the seed model counts whole cells: coverage must be 'binary'");
@@ -127,7 +128,8 @@ std::unique_ptr<ForwardModel> seedModel(const mxArray* stations, const mxArray* 
         refuse("badStations", "with 'model', 'seed' the stations are one per column, given by the "
                               "gridinfo: pass [] as stations");
     const MatrixView gridinfo = realMatrix(section, "badSection", "gridinfo (the section of the seed model)");
-    if (gridinfo.count() < 8) refuse("badSection", "gridinfo must hold the 8 geometry values of fieldFromLevel");
+    if (gridinfo.count() < 8)
+        refuse("badSection", "gridinfo must hold the 8 geometry values of fieldFromLevel");
     for (int i = 0; i < 8; ++i)
         if (!std::isfinite(gridinfo.data[i])) refuse("badSection", "gridinfo must hold finite values");
     return std::make_unique<SeedModel>(static_cast<int>(startPsi.rows), static_cast<int>(startPsi.columns),
@@ -148,7 +150,8 @@ std::unique_ptr<ForwardModel> physicalModel(const mxArray* stations, const mxArr
                                             const ModelChoice& choice)
 {
     if (!mxIsStruct(section) || mxGetNumberOfElements(section) != 1)
-        refuse("badSection", "section must be the 1 x 1 struct of lsgravSection (rows, columns, z0, dz, x0, dx)");
+        refuse("badSection",
+               "section must be the 1 x 1 struct of lsgravSection (rows, columns, z0, dz, x0, dx)");
     lsgrav::gravity::Section geometry;
     const double rows = sectionField(section, "rows"), columns = sectionField(section, "columns");
     if (rows != startPsi.rows || columns != startPsi.columns)
@@ -177,7 +180,8 @@ void printLine(const std::string& line)
 int reservedIdOf(const mxArray* a)
 {
     const double id = mxIsDouble(a) && mxGetNumberOfElements(a) == 1 ? mxGetScalar(a) : 0.0;
-    if (!(id >= 1.0 && id < nextSessionId && id == std::floor(id)) || sessions().count(static_cast<int>(id)) > 0)
+    if (!(id >= 1.0 && id < nextSessionId && id == std::floor(id)) ||
+        sessions().count(static_cast<int>(id)) > 0)
         refuse("badCall", "open needs an id from 'reserve' that no session holds yet");
     return static_cast<int>(id);
 }
@@ -198,11 +202,14 @@ void open(int nrhs, const mxArray* prhs[])
     const InversionOptions options = optionsOf(prhs[10]);
     const ModelChoice choice = modelChoiceOf(prhs[10]);
     std::unique_ptr<ForwardModel> forward;
-    if (model == "seed") forward = seedModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
-    else if (model == "physical") forward = physicalModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
-    else refuse("badOption", "model must be 'physical' or 'seed', not '" + model + "'");
-    auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, startPsi, outside, inside,
-                                                 options, printLine);
+    if (model == "seed")
+        forward = seedModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
+    else if (model == "physical")
+        forward = physicalModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
+    else
+        refuse("badOption", "model must be 'physical' or 'seed', not '" + model + "'");
+    auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, startPsi, outside,
+                                                 inside, options, printLine);
     if (sessions().empty()) mexLock();
     sessions()[id] = std::move(inversion);
 }

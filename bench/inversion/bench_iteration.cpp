@@ -49,7 +49,8 @@ Case makeCase(int n)
         }
     lsgrav::gravity::SectionModel model{c.section, 400.0, INFINITY, lsgrav::gravity::Coverage::fractional};
     c.observed.resize(2 * stations);
-    lsgrav::gravity::sectionGravity(model, truth.data(), {c.x.data(), c.z.data(), c.x.size()}, c.observed.data());
+    lsgrav::gravity::sectionGravity(model, truth.data(), {c.x.data(), c.z.data(), c.x.size()},
+                                    c.observed.data());
     return c;
 }
 

@@ -130,7 +130,9 @@ const std::vector<EntryCase> entryCases = {
      [](A& a) { A::replace(a.gridinfo, doubleMatrix({0, 3e-300, 0, 4e-300, 0, 0, 0, 4e-300}, 1, 8)); },
      "lsgrav:fieldDeltaBand:badGridinfo", "out of range"},
     {"row offsets beyond the range of doubles", ffl, false,
-     [](A& a) { A::replace(a.gridinfo, doubleMatrix({1.7e308, 1.7e308 - 3e292, 0, 40, 1.7e308, 0, 0, 40}, 1, 8)); },
+     [](A& a) {
+         A::replace(a.gridinfo, doubleMatrix({1.7e308, 1.7e308 - 3e292, 0, 40, 1.7e308, 0, 0, 40}, 1, 8));
+     },
      "lsgrav:fieldFromLevel:badGridinfo", "out of range"},
     {"cache with a row too many", ffl, true, [](A& a) { A::replace(a.cacheRinv3, filled(5, 5, 1)); },
      "lsgrav:fieldFromLevel:badCacheRinv3",

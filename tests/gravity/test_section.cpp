@@ -403,9 +403,10 @@ TEST(SectionFarField, ExpansionStaysWithinItsBoundOfTheTextbookRectangle)
                 const double angle = direction * 2.0 * M_PI / 16 + 0.1;
                 const double x = centreX - diagonals * diagonal * std::cos(angle);
                 const double z = centreZ - diagonals * diagonal * std::sin(angle);
-                const Attraction far =
-                    columnRunAttraction(s, infinity, 1, rect.firstRow, rect.lastRow, x, z, CellKernel::farField);
-                const Attraction exact = columnRunAttraction(s, infinity, 1, rect.firstRow, rect.lastRow, x, z);
+                const Attraction far = columnRunAttraction(s, infinity, 1, rect.firstRow, rect.lastRow, x, z,
+                                                           CellKernel::farField);
+                const Attraction exact =
+                    columnRunAttraction(s, infinity, 1, rect.firstRow, rect.lastRow, x, z);
                 const Attraction prism = columnRunAttraction(s, 300.0, 1, rect.firstRow, rect.lastRow, x, z,
                                                              CellKernel::farField);
                 const Real u1 = centreX - 0.5 * s.dx - x, u2 = centreX + 0.5 * s.dx - x;

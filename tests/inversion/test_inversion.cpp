@@ -57,21 +57,22 @@ std::unique_ptr<ForwardModel> physicalFractional()
 {
     std::vector<double> x, z;
     for (int s = 0; s < columns; ++s) x.push_back(5.0 + 10.0 * s), z.push_back(-1.0);
-    return std::make_unique<PhysicalModel>(lsgrav::gravity::Section{rows, columns, 5.0, 10.0, 5.0, 10.0}, x, z,
-                                           400.0, INFINITY, Coverage::fractional);
+    return std::make_unique<PhysicalModel>(lsgrav::gravity::Section{rows, columns, 5.0, 10.0, 5.0, 10.0}, x,
+                                           z, 400.0, INFINITY, Coverage::fractional);
 }
 
 std::unique_ptr<ForwardModel> physicalPrismBinary()
 {
     std::vector<double> x, z;
     for (int s = 0; s < 120; ++s) x.push_back(7.0 + 16.0 * s), z.push_back(-3.0);
-    return std::make_unique<PhysicalModel>(lsgrav::gravity::Section{rows, columns, 5.0, 10.0, 5.0, 10.0}, x, z,
-                                           400.0, 300.0, Coverage::binary);
+    return std::make_unique<PhysicalModel>(lsgrav::gravity::Section{rows, columns, 5.0, 10.0, 5.0, 10.0}, x,
+                                           z, 400.0, 300.0, Coverage::binary);
 }
 
 std::unique_ptr<ForwardModel> seed()
 {
-    const double gridinfo[8] = {5, 5 + 10 * (rows - 1), 5, 5 + 10 * (columns - 1), 0, 0, 5, 5 + 10 * (columns - 1)};
+    const double gridinfo[8] = {5, 5 + 10 * (rows - 1), 5, 5 + 10 * (columns - 1),
+                                0, 0, 5, 5 + 10 * (columns - 1)};
     return std::make_unique<SeedModel>(rows, columns, gridinfo, 400.0);
 }
 
@@ -89,9 +90,10 @@ Outcome runWithThreads(const ModelCase& c, const char* threads)
     InversionOptions options;
     options.maxIterations = 25;
     const double sigma = 1e-3 * std::fabs(p.observed[0]) + 1e-30;
-    Inversion inversion(std::move(model), MatrixView{p.observed.data(), static_cast<long>(p.observed.size() / 2), 2},
-                        MatrixView{&sigma, 1, 1}, MatrixView{p.startPsi.data(), rows, columns},
-                        MaskView{reinterpret_cast<const bool*>(outside.data()), rows, columns}, MaskView{}, options);
+    Inversion inversion(
+        std::move(model), MatrixView{p.observed.data(), static_cast<long>(p.observed.size() / 2), 2},
+        MatrixView{&sigma, 1, 1}, MatrixView{p.startPsi.data(), rows, columns},
+        MaskView{reinterpret_cast<const bool*>(outside.data()), rows, columns}, MaskView{}, options);
     while (!inversion.run(0.05)) {
     }
     unsetenv("LSGRAV_NUM_THREADS");
