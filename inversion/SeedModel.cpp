@@ -21,23 +21,30 @@ double spacing(double first, double last, int n)
 }
 
 // One point's sum over the stations: sum of kernel * (wz * X + wx * H), with H the offset of
-// the point from each station. Eight fixed lanes let the loop vectorise while the order of
-// the sum stays the same; a wider vector unit gets its own clone of the loop.
+// the point from each station. The terms of a block of stations are formed first, in a loop
+// without a sum that vectorises (square roots and divisions a vector at a time), then added
+// into eight fixed lanes, station s into lane s % 8 and the stations past the last whole
+// eight into lane 0, so the order of the sum never depends on the vector unit. A wider
+// vector unit gets its own clone of the loop.
 __attribute__((target_clones("avx2", "default")))
 double stationSum(double X, double offset, double columnStep, const double* weights, int S)
 {
     constexpr int lanes = 8;
+    constexpr int block = 64 * lanes;  // the terms of a block stay in the first-level cache
     double partial[lanes] = {};
-    int s = 0;
-    for (; s + lanes <= S; s += lanes) {
-        for (int l = 0; l < lanes; ++l) {
-            const double H = offset - (s + l) * columnStep;
-            partial[l] += gravity::kernel(X, H) * (weights[s + l] * X + weights[S + s + l] * H);
+    double terms[block];
+    const int laned = S - S % lanes;
+    for (int begin = 0; begin < S; begin += block) {
+        const int count = std::min(block, S - begin);
+        for (int i = 0; i < count; ++i) {
+            const int s = begin + i;
+            const double H = offset - s * columnStep;
+            terms[i] = gravity::kernel(X, H) * (weights[s] * X + weights[S + s] * H);
         }
-    }
-    for (; s < S; ++s) {
-        const double H = offset - s * columnStep;
-        partial[0] += gravity::kernel(X, H) * (weights[s] * X + weights[S + s] * H);
+        const int inLanes = std::clamp(laned - begin, 0, count);
+        for (int i = 0; i < inLanes; i += lanes)
+            for (int l = 0; l < lanes; ++l) partial[l] += terms[i + l];
+        for (int i = inLanes; i < count; ++i) partial[0] += terms[i];
     }
     double sum = 0.0;
     for (double p : partial) sum += p;
@@ -74,8 +81,7 @@ void SeedModel::addCells(const std::vector<int>& cells, const double* /*oldPsi*/
                          double* data)
 {
     if (cells.empty()) return;
-    const std::vector<double> previous(data, data + 2 * gridSz_[2]);
-    GravCalcFast2D::updateGravCalc_NBparallel(previous.data(), cells, gridSz_, newPsi, rhos_, gridinfo_, data,
+    GravCalcFast2D::updateGravCalc_NBparallel(data, cells, gridSz_, newPsi, rhos_, gridinfo_, data,
                                               GravCalcFast2D::threadLimit());
 }
 
