@@ -220,9 +220,22 @@ void Inversion::coverageChanges()
     }
 }
 
+void Inversion::sortTouched()
+{
+    // The band's own order jumps across the grid; in runs of nearby cells the copies share
+    // cache lines. Cells go into buckets of 4096 consecutive cells, in the order listed.
+    constexpr int bucketShift = 12;
+    bucketStart_.assign((static_cast<std::size_t>(M_) * N_ >> bucketShift) + 2, 0);
+    for (int k : touched_) ++bucketStart_[(k >> bucketShift) + 1];
+    for (std::size_t b = 1; b < bucketStart_.size(); ++b) bucketStart_[b] += bucketStart_[b - 1];
+    touchedSorted_.resize(touched_.size());
+    for (int k : touched_) touchedSorted_[bucketStart_[k >> bucketShift]++] = k;
+}
+
 void Inversion::copyBand(const NBcont& from, NBcont& to)
 {
-    for (int k : touched_) {
+    sortTouched();
+    for (int k : touchedSorted_) {
         to.Psi[k] = from.Psi[k];
         to.locNB[k] = from.locNB[k];
     }

@@ -97,6 +97,7 @@ private:
     void collectTouched(const std::vector<int>& pixels);
     bool enforceMasks();
     void coverageChanges();
+    void sortTouched();  // touchedSorted_: touched_ in runs of nearby cells
     void copyBand(const NBcont& from, NBcont& to);
     void clearTouched();
     void report(double dt);
@@ -112,6 +113,7 @@ private:
     std::vector<double> data_, trialData_, weights_, speed_;
     bool dataAreFull_ = true;  // data_ is the full model's of current_.Psi, not updates summed
     std::vector<int> touched_, changedCells_;
+    std::vector<int> touchedSorted_, bucketStart_;
     std::vector<double> coverageChange_;
     std::vector<unsigned char> isTouched_;
     double chi2Now_ = 0.0, coveredCells_ = 0.0, target_ = 0.0, dt_ = 1.0, dtSmallest_ = 0.0;
