@@ -35,7 +35,8 @@ std::string sizeText(long rows, long columns)
 
 void checkEngine(const FrontStepStatus& status)
 {
-    if (status.status != 0) throw std::runtime_error(std::string("engine failure in ") + status.failedOperation);
+    if (status.status != 0)
+        throw std::runtime_error(std::string("engine failure in ") + status.failedOperation);
 }
 
 void checkMask(const MaskView& mask, const char* name, int M, int N)
@@ -418,7 +419,8 @@ void Inversion::moveFront()
     // The band is rebuilt only once the front has moved a cell (step): a rebuild shifts
     // fractional coverage by up to a few hundredths of a cell whatever the step, which
     // would otherwise stall small steps.
-    checkEngine({current_.extendVelocityLayer0_OnCurveNN(speed_.data()), "C++:extendVelocityLayer0_OnCurveNN"});
+    checkEngine(
+        {current_.extendVelocityLayer0_OnCurveNN(speed_.data()), "C++:extendVelocityLayer0_OnCurveNN"});
     checkEngine({current_.extendVelocityLayersN_PureFMM(), "C++:extendVelocityLayersN_PureFMM"});
     checkEngine({current_.updatePsi(), "C++:updatePsi"});
 }

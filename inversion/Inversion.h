@@ -87,9 +87,9 @@ public:
 private:
     bool step();  // one accepted step, or sets stopReason_
     void checkStop();
-    void moveFront();
+    void moveFront();  // one front step; the band is rebuilt in it for binary coverage
     void refreshBand();  // rebuilds the band around the front, touched pixels collected
-    double subspaceStep();  // speed_: the gradient in, the move out; returns the predicted dt  // one front step; the band is rebuilt in it for binary coverage
+    double subspaceStep();  // speed_: the gradient in, the move out; returns the predicted dt
     void finish();  // the full model's data and chi2 for the state reached
     double chi2Of(const std::vector<double>& data) const;
     double massOf(double coveredCells) const;

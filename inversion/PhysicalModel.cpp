@@ -56,8 +56,8 @@ void PhysicalModel::compute(const double* Psi, double* data)
 void PhysicalModel::addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,
                              double* data)
 {
-    gravity::sectionGravityUpdate(model_, cells.data(), cells.size(), oldPsi, newPsi, stations(), data, threads_,
-                                  gravity::CellKernel::farField);
+    gravity::sectionGravityUpdate(model_, cells.data(), cells.size(), oldPsi, newPsi, stations(), data,
+                                  threads_, gravity::CellKernel::farField);
 }
 
 gravity::Attraction PhysicalModel::pointCell(double pointRow, double pointColumn, std::size_t s) const
@@ -76,7 +76,8 @@ void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std:
     constexpr std::size_t pointsPerItem = 16;
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
-    gravity::ThreadPool::shared().run(items, workerCount(S * points, threads_), [&](int, std::size_t item) noexcept {
+    const int workers = workerCount(S * points, threads_);
+    gravity::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
         const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {
             double sum = 0.0;

@@ -55,7 +55,8 @@ double stationSum(double X, double offset, double columnStep, const double* weig
 
 SeedModel::SeedModel(int rows, int columns, const double* gridinfo, double contrast)
     : ForwardModel({rows, columns, columns,
-                    std::fabs(spacing(gridinfo[0], gridinfo[1], rows) * spacing(gridinfo[2], gridinfo[3], columns)),
+                    std::fabs(spacing(gridinfo[0], gridinfo[1], rows) *
+                              spacing(gridinfo[2], gridinfo[3], columns)),
                     contrast, Coverage::binary, "seed"}),
       gridSz_{rows, columns, columns}, rhos_{0.0, contrast}
 {
@@ -93,8 +94,8 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
     constexpr std::size_t pointsPerItem = 16;  // a few thousand points share evenly over 15 workers
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
-    gravity::ThreadPool::shared().run(items, workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit()),
-                        [&](int, std::size_t item) noexcept {
+    const int workers = workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit());
+    gravity::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
         const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {
             const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;
@@ -111,9 +112,8 @@ void SeedModel::response(const std::vector<double>& pointRows, const std::vector
     const int S = gridSz_[2];
     const double scale = rhos_[1] * gravity::gravitationalConstant / (rowStep_ * columnStep_);
     const std::size_t points = pointRows.size();
-    gravity::ThreadPool::shared().run(static_cast<std::size_t>(S), workerCount(points * static_cast<std::size_t>(S),
-                                                                 GravCalcFast2D::threadLimit()),
-                        [&](int, std::size_t s) noexcept {
+    const int workers = workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit());
+    gravity::ThreadPool::shared().run(static_cast<std::size_t>(S), workers, [&](int, std::size_t s) noexcept {
         double gz[2] = {}, gx[2] = {};
         for (std::size_t j = 0; j < points; ++j) {
             const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;

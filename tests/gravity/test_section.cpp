@@ -416,7 +416,9 @@ TEST(SectionFarField, ExpansionStaysWithinItsBoundOfTheTextbookRectangle)
                 EXPECT_LT(std::hypot(far.gz - book.gz, far.gx - book.gx), 1e-5 * size)
                     << diagonals << " diagonals, direction " << direction;
                 EXPECT_EQ(prism.gz, columnRunAttraction(s, 300.0, 1, rect.firstRow, rect.lastRow, x, z).gz);
-                if (diagonals < 6.0) EXPECT_TRUE(far.gz == exact.gz && far.gx == exact.gx);
+                if (diagonals < 6.0) {
+                    EXPECT_TRUE(far.gz == exact.gz && far.gx == exact.gx);
+                }
             }
     }
 }
