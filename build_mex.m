@@ -10,11 +10,10 @@ function build_mex (outdir)
   %   modules.
   %
   %   The modules and their sources are read from the folders: each add_mex_module
-  %   call of a CMakeLists.txt is a module, and every .cpp of a top-level folder whose
-  %   CMakeLists.txt builds a library (and of mexglue) is a source. Each module is
-  %   mexglue/mexEntry.cpp, compiled with the name of its entry function, linked with
-  %   those sources; on Linux only mexFunction and mexVersion are exported
-  %   (mexglue/mexExports.map).
+  %   call of a CMakeLists.txt is a module, built from the same-named .cpp beside it,
+  %   and every other .cpp of a top-level folder whose CMakeLists.txt builds a library or
+  %   a module is a source that the modules link; on Linux only mexFunction and mexVersion are
+  %   exported (mexglue/mexExports.map).
 
   root = fileparts (mfilename ('fullpath'));
   if (nargin < 1 || isempty (outdir))
@@ -26,7 +25,6 @@ function build_mex (outdir)
   isOctave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
 
   [folders, modules] = toolboxLayout (root);
-  entrySource = fullfile (root, 'mexglue', 'mexEntry.cpp');
   includes = strcat ('-I', fullfile (root, folders));
   libraries = {'-lfftw3'};
 
@@ -58,29 +56,27 @@ function build_mex (outdir)
   cd (scratch);
 
   % Every source is compiled once, into a scratch folder named after its own folder.
-  % Each module links its own entry object and, through an archive where one can be
-  % made, only the objects it needs.
+  % Each module links its own object and, through an archive where one can be made,
+  % only the objects it needs.
   objects = {};
   for i = 1:numel (folders)
     listing = dir (fullfile (root, folders{i}, '*.cpp'));
-    for source = fullfile (root, folders{i}, {listing.name})
-      if (~strcmp (source{1}, entrySource))
-        objects{end + 1} = compileObject (source{1}, folders{i}, includes, {}, hostFlags, isOctave);
-      end
+    if (isempty (listing))
+      continue;
+    end
+    for source = setdiff (fullfile (root, folders{i}, {listing.name}), modules(:, 2)')
+      objects{end + 1} = compileObject (source{1}, folders{i}, includes, hostFlags, isOctave);
     end
   end
   archive = makeArchive (objects);
-  mkdir ('entries');
   for i = 1:size (modules, 1)
-    [name, entry] = modules{i, :};
+    [name, source] = modules{i, :};
     fprintf ('build_mex: %s\n', name);
-    copyfile (entrySource, fullfile ('entries', [name '.cpp']));  % one object name per module
-    entryObject = compileObject (fullfile (pwd (), 'entries', [name '.cpp']), 'entries', includes, ...
-                                 {['-DLSGRAV_ENTRY=' entry]}, hostFlags, isOctave);
+    moduleObject = compileObject (source, 'modules', includes, hostFlags, isOctave);
     if (isOctave)
-      mex (entryObject, archive{:}, libraries{:}, '-o', fullfile (outdir, [name '.mex']));
+      mex (moduleObject, archive{:}, libraries{:}, '-o', fullfile (outdir, [name '.mex']));
     else
-      mex (hostFlags{:}, entryObject, archive{:}, libraries{:}, '-outdir', outdir, '-output', name);
+      mex (hostFlags{:}, moduleObject, archive{:}, libraries{:}, '-outdir', outdir, '-output', name);
     end
   end
   if (isOctave)
@@ -90,9 +86,9 @@ end
 
 function [folders, modules] = toolboxLayout (root)
   % The source folders and the modules, read from the CMake build so that no list is kept
-  % twice: a source folder is a top-level folder whose CMakeLists.txt builds a library
-  % (and mexglue, the common entry of every module); a module is an add_mex_module call,
-  % {name, entry function} per row.
+  % twice: a source folder is a top-level folder whose CMakeLists.txt builds a library or
+  % a module (and mexglue, the host side of every module); a module is an add_mex_module call,
+  % {name, its source} per row.
   folders = {'mexglue'};
   modules = cell (0, 2);
   listing = dir (root);
@@ -102,16 +98,18 @@ function [folders, modules] = toolboxLayout (root)
       continue;
     end
     text = fileread (cmakeFile);
-    if (~isempty (regexp (text, '^\s*add_(host_)?library\s*\(', 'lineanchors', 'once')))
+    if (~isempty (regexp (text, '^\s*add_((host_)?library|mex_module)\s*\(', 'lineanchors', 'once')))
       folders{end + 1} = listing(i).name;
     end
-    calls = regexp (text, '^\s*add_mex_module\s*\(\s*(\w+)\s+ENTRY\s+(\w+)', 'tokens', 'lineanchors');
-    modules = [modules; vertcat(calls{:})];
+    names = regexp (text, '^\s*add_mex_module\s*\(\s*(\w+)', 'tokens', 'lineanchors');
+    for name = [names{:}]
+      modules(end + 1, :) = {name{1}, fullfile(root, listing(i).name, [name{1} '.cpp'])};
+    end
   end
   folders = unique (folders);
 end
 
-function object = compileObject (source, folder, includes, defines, hostFlags, isOctave)
+function object = compileObject (source, folder, includes, hostFlags, isOctave)
   % The object file of one source, in the given folder of the current (scratch) folder.
   [~, name] = fileparts (source);
   folder = fullfile (pwd (), folder);
@@ -120,9 +118,9 @@ function object = compileObject (source, folder, includes, defines, hostFlags, i
   end
   object = fullfile (folder, [name '.o']);
   if (isOctave)
-    mex ('-c', includes{:}, defines{:}, source, '-o', object);
+    mex ('-c', includes{:}, source, '-o', object);
   else
-    mex (hostFlags{:}, '-c', includes{:}, defines{:}, source, '-outdir', folder);
+    mex (hostFlags{:}, '-c', includes{:}, source, '-outdir', folder);
     if (~exist (object, 'file'))
       object = fullfile (folder, [name '.obj']);  % Windows
     end

@@ -8,22 +8,6 @@
 
 namespace arguments {
 
-bool ArrayView::isNumeric() const
-{
-    return elementClass != ElementClass::logical && elementClass != ElementClass::character &&
-           elementClass != ElementClass::other;
-}
-
-bool ArrayView::isRealDouble() const
-{
-    return elementClass == ElementClass::double_ && !complex && !sparse;
-}
-
-bool ArrayView::isRealInt32() const
-{
-    return elementClass == ElementClass::int32 && !complex && !sparse;
-}
-
 ArgumentError::ArgumentError(ErrorKind kind, const char* reason, std::string text)
     : kind_(kind), reason_(reason), text_(std::move(text))
 {}
@@ -92,13 +76,6 @@ void requireElementCount(const ArrayView& a, std::size_t count, const char* reas
     if (a.elements() != count) refuseValue(reason, text);
 }
 
-bool allFinite(const double* values, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i])) return false;
-    return true;
-}
-
 void requireFinite(const double* values, std::size_t count, const char* reason, const char* text)
 {
     if (!allFinite(values, count)) refuseValue(reason, text);
@@ -107,38 +84,6 @@ void requireFinite(const double* values, std::size_t count, const char* reason, 
 void requireWholeNumber(double value, const char* reason, const char* text)
 {
     if (!std::isfinite(value) || value != std::floor(value)) refuseValue(reason, text);
-}
-
-namespace {
-
-template <class T>
-double first(const void* data)
-{
-    return static_cast<double>(*static_cast<const T*>(data));
-}
-
-}  // namespace
-
-double firstValue(const ArrayView& a)
-{
-    switch (a.elementClass) {
-    case ElementClass::double_: return first<double>(a.data);
-    case ElementClass::single: return first<float>(a.data);
-    case ElementClass::int8: return first<std::int8_t>(a.data);
-    case ElementClass::uint8: return first<std::uint8_t>(a.data);
-    case ElementClass::int16: return first<std::int16_t>(a.data);
-    case ElementClass::uint16: return first<std::uint16_t>(a.data);
-    case ElementClass::int32: return first<std::int32_t>(a.data);
-    case ElementClass::uint32: return first<std::uint32_t>(a.data);
-    case ElementClass::int64: return first<std::int64_t>(a.data);
-    case ElementClass::uint64: return first<std::uint64_t>(a.data);
-    default: return 0.0;
-    }
-}
-
-std::size_t vectorLength(const ArrayView& a)
-{
-    return a.rows == 1 ? a.columns : a.rows;
 }
 
 const double* finiteDoubles(const ArrayView& a, std::size_t count, const char* reason, const char* text)

@@ -2,13 +2,22 @@
 // every host binding (the MEX glue, the Python module) so that all of them refuse the same
 // values with the same texts. A failed check throws ArgumentError; the binding turns it into
 // its own error (mexErrMsgIdAndTxt with "lsgrav:<module>:<reason>", TypeError/ValueError).
+// The one setting a module reads from the environment, its thread count, is checked here too.
 #ifndef LSGRAV_ARGUMENTCHECKS_H
 #define LSGRAV_ARGUMENTCHECKS_H
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace arguments {
 
@@ -42,9 +51,16 @@ struct ArrayView {
 
     std::size_t elements() const { return rows * columns; }
     bool isEmpty() const { return elements() == 0; }
-    bool isNumeric() const;     ///< a number class (not logical, character or other)
-    bool isRealDouble() const;  ///< double, not complex, not sparse
-    bool isRealInt32() const;   ///< int32, not complex
+    /// A number class (not logical, character or other).
+    bool isNumeric() const
+    {
+        return elementClass != ElementClass::logical && elementClass != ElementClass::character &&
+               elementClass != ElementClass::other;
+    }
+    /// Double, not complex, not sparse.
+    bool isRealDouble() const { return elementClass == ElementClass::double_ && !complex && !sparse; }
+    /// Int32, not complex.
+    bool isRealInt32() const { return elementClass == ElementClass::int32 && !complex && !sparse; }
     bool isMatrix() const { return dimensions <= 2; }
     const double* doubles() const { return static_cast<const double*>(data); }
     const std::int32_t* int32s() const { return static_cast<const std::int32_t*>(data); }
@@ -96,16 +112,71 @@ void requireFinite(const double* values, std::size_t count, const char* reason, 
 /// A whole number (finite, no fraction). Value error.
 void requireWholeNumber(double value, const char* reason, const char* text);
 
+// ---- reading a view: small enough to be inline in every reader ----
+
 /// Whether the first count values are all finite (no NaN, no Inf).
-bool allFinite(const double* values, std::size_t count);
+inline bool allFinite(const double* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
 /// The first element of a real numeric array converted to double (the array must hold one).
-double firstValue(const ArrayView& a);
+inline double firstValue(const ArrayView& a)
+{
+    auto first = [&a](auto type) { return static_cast<double>(*static_cast<const decltype(type)*>(a.data)); };
+    switch (a.elementClass) {
+    case ElementClass::double_: return first(double{});
+    case ElementClass::single: return first(float{});
+    case ElementClass::int8: return first(std::int8_t{});
+    case ElementClass::uint8: return first(std::uint8_t{});
+    case ElementClass::int16: return first(std::int16_t{});
+    case ElementClass::uint16: return first(std::uint16_t{});
+    case ElementClass::int32: return first(std::int32_t{});
+    case ElementClass::uint32: return first(std::uint32_t{});
+    case ElementClass::int64: return first(std::int64_t{});
+    case ElementClass::uint64: return first(std::uint64_t{});
+    default: return 0.0;
+    }
+}
+
 /// Length of a vector: its rows, or its columns when it has exactly one row.
-std::size_t vectorLength(const ArrayView& a);
+inline std::size_t vectorLength(const ArrayView& a) { return a.rows == 1 ? a.columns : a.rows; }
 
 /// The first count values of an array of real doubles, all finite; the array must be real
 /// double and hold at least count values (a type error, else a value error, both with text).
 const double* finiteDoubles(const ArrayView& a, std::size_t count, const char* reason, const char* text);
+
+// ---- settings from the environment ----
+
+/// Threads a module may use: every core, lowered by the environment variable
+/// LSGRAV_NUM_THREADS when it holds a whole number >= 1. Any other value is ignored with
+/// one warning on standard error (once per value) that says what is used instead.
+inline int threadLimit()
+{
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const char* text = std::getenv("LSGRAV_NUM_THREADS");
+    if (!text || !*text) return cores;
+    long long value = 0;
+    bool wholeNumber = true;
+    for (const char* p = text; *p && wholeNumber; ++p) {
+        wholeNumber = *p >= '0' && *p <= '9';
+        value = std::min<long long>(value * 10 + (*p - '0'), INT_MAX);
+    }
+    if (wholeNumber && value >= 1) return static_cast<int>(std::min<long long>(value, cores));
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (warned.insert(text).second) {
+        std::fprintf(stderr,
+                     "lsgrav: LSGRAV_NUM_THREADS=\"%s\" is not a whole number >= 1; using %d threads "
+                     "(all cores) instead\n",
+                     text, cores);
+        std::fflush(stderr);
+    }
+    return cores;
+}
 
 }  // namespace arguments
 

@@ -26,39 +26,63 @@ if(LSGRAV_BUILD_MEX)
   message(STATUS "Octave mex.h from: ${OCTAVE_INCLUDE_DIRS}")
 endif()
 
-# add_host_library(<name> SOURCES ... [LIBS ...] [HOST_LIBS ...])
+# add_host_library(<name> [SOURCES ...] [LIBS ...] [HOST_LIBS ...])
 # Makes <name>_octave (against Octave's mex.h, when the modules are built) and
-# <name>_standin (against the stand-in host) from the same sources. HOST_LIBS names
-# other host libraries; each variant links the same variant of them.
+# <name>_standin (against the stand-in host) from the same sources; without sources they
+# are header-only. HOST_LIBS names other host libraries; each variant links the same
+# variant of them. add_mex_module(... HOST <name>), for a <name> with sources, adds a
+# module's source to <name>_standin.
 function(add_host_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;HOST_LIBS" ${ARGN})
   list(TRANSFORM ARG_HOST_LIBS APPEND _standin OUTPUT_VARIABLE standin_libs)
   list(TRANSFORM ARG_HOST_LIBS APPEND _octave OUTPUT_VARIABLE octave_libs)
-  add_library(${name}_standin STATIC ${ARG_SOURCES})
-  target_include_directories(${name}_standin PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${LSGRAV_MEXGLUE_DIR})
-  target_link_libraries(${name}_standin PUBLIC lsgrav_standin ${ARG_LIBS} ${standin_libs})
+  set(variants standin)
   if(LSGRAV_BUILD_MEX)
-    add_library(${name}_octave STATIC ${ARG_SOURCES})
-    target_include_directories(${name}_octave PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${LSGRAV_MEXGLUE_DIR})
-    target_include_directories(${name}_octave SYSTEM PUBLIC ${OCTAVE_INCLUDE_DIRS})
-    target_link_libraries(${name}_octave PUBLIC ${ARG_LIBS} ${octave_libs})
-    set_target_properties(${name}_octave PROPERTIES CXX_VISIBILITY_PRESET hidden
-                                                    VISIBILITY_INLINES_HIDDEN ON)
+    list(APPEND variants octave)
   endif()
+  foreach(variant IN LISTS variants)
+    set(target ${name}_${variant})
+    if(ARG_SOURCES)
+      add_library(${target} STATIC ${ARG_SOURCES})
+      set(scope PUBLIC)
+    else()
+      add_library(${target} INTERFACE)
+      set(scope INTERFACE)
+    endif()
+    target_include_directories(${target} ${scope} ${CMAKE_CURRENT_SOURCE_DIR} ${LSGRAV_MEXGLUE_DIR})
+    target_link_libraries(${target} ${scope} ${ARG_LIBS} ${${variant}_libs})
+    if(variant STREQUAL "standin")
+      target_link_libraries(${target} ${scope} lsgrav_standin)
+    else()
+      target_include_directories(${target} SYSTEM ${scope} ${OCTAVE_INCLUDE_DIRS})
+      if(ARG_SOURCES)
+        set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                                   VISIBILITY_INLINES_HIDDEN ON)
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
-# add_mex_module(<module> ENTRY <function> LIBS <host libraries ending in _octave> ...)
-# One shared object <module>.mex in LSGRAV_MEX_DIR whose mexFunction calls <function>;
-# it exports only mexFunction and mexVersion, under the version node MEX.
+# add_mex_module(<module> [HOST <host library>] [LIBS <libraries>...])
+# One shared object <module>.mex in LSGRAV_MEX_DIR, built from <module>.cpp of the
+# current folder, whose LSGRAV_MODULE_EXPORTS line gives it mexFunction and mexVersion;
+# it exports only those, under the version node MEX. It links <host library>_octave and
+# LIBS; the same source goes into <host library>_standin for the C++ tests.
 function(add_mex_module module)
-  cmake_parse_arguments(ARG "" "ENTRY" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HOST" "LIBS" ${ARGN})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${module}.cpp)
+  if(ARG_HOST)
+    target_sources(${ARG_HOST}_standin PRIVATE ${source})
+  endif()
   if(NOT LSGRAV_BUILD_MEX)
     return()
   endif()
-  add_library(${module} MODULE ${LSGRAV_MEXGLUE_DIR}/mexEntry.cpp)
-  target_compile_definitions(${module} PRIVATE LSGRAV_ENTRY=${ARG_ENTRY})
-  target_include_directories(${module} PRIVATE ${LSGRAV_MEXGLUE_DIR})
+  add_library(${module} MODULE ${source})
+  target_include_directories(${module} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${LSGRAV_MEXGLUE_DIR})
   target_include_directories(${module} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})
+  if(ARG_HOST)
+    target_link_libraries(${module} PRIVATE ${ARG_HOST}_octave)
+  endif()
   target_link_libraries(${module} PRIVATE ${ARG_LIBS})
   target_link_options(${module} PRIVATE
     "-Wl,--version-script=${LSGRAV_MEXGLUE_DIR}/mexExports.map" -Wl,-Bsymbolic)

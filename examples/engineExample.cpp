@@ -5,7 +5,6 @@
 // nearest curve point and take that point's speed, copy the speeds outward over the band,
 // advance Psi, rebuild the band. The curve points are the zero crossings of Psi along the grid edges.
 #include "NBcont2D.h"
-#include "advanceFront.h"
 #include "diskLevelSet.h"
 #include "zeroCrossingPoints.h"
 

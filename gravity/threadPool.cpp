@@ -1,4 +1,4 @@
-// threadPool.cpp - the shared worker threads and the thread count from the environment.
+// threadPool.cpp - the shared worker threads.
 #include "threadPool.h"
 
 #include <algorithm>
@@ -31,20 +31,6 @@ constexpr int spinsBeforeSleep = 200;
 // serially instead of waiting for the job it is part of.
 thread_local bool insideJob = false;
 
-// Warns once per distinct ignored value of LSGRAV_NUM_THREADS.
-void warnIgnoredThreadCount(const char* text, int used)
-{
-    static std::mutex mutex;
-    static std::set<std::string> warned;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!warned.insert(text).second) return;
-    std::fprintf(stderr,
-                 "lsgrav: LSGRAV_NUM_THREADS=\"%s\" is not a whole number >= 1; using %d threads "
-                 "(all cores) instead\n",
-                 text, used);
-    std::fflush(stderr);
-}
-
 // Every pool of the module, for the fork handlers.
 struct PoolRegistry {
     std::mutex mutex;
@@ -58,22 +44,6 @@ PoolRegistry& registry()
 }
 
 }  // namespace
-
-int threadLimit()
-{
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const char* text = std::getenv("LSGRAV_NUM_THREADS");
-    if (!text || !*text) return cores;
-    long long value = 0;
-    bool wholeNumber = true;
-    for (const char* p = text; *p && wholeNumber; ++p) {
-        wholeNumber = *p >= '0' && *p <= '9';
-        value = std::min<long long>(value * 10 + (*p - '0'), INT_MAX);
-    }
-    if (wholeNumber && value >= 1) return static_cast<int>(std::min<long long>(value, cores));
-    warnIgnoredThreadCount(text, cores);
-    return cores;
-}
 
 struct ThreadPool::Job {
     ItemCall call;

@@ -1,7 +1,9 @@
 // threadPool.h - worker threads kept from the first parallel call until the module is unloaded,
-// shared by every gravity path, and the thread count a module may use.
+// shared by every gravity path.
 #ifndef LSGRAV_THREADPOOL_H
 #define LSGRAV_THREADPOOL_H
+
+#include "argumentChecks.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -15,10 +17,8 @@
 
 namespace lsgrav::gravity {
 
-/// Threads a module may use: every core, lowered by the environment variable
-/// LSGRAV_NUM_THREADS when it holds a whole number >= 1. Any other value is ignored with
-/// one warning on standard error that says what is used instead.
-int threadLimit();
+/// Threads a module may use (LSGRAV_NUM_THREADS, checked where every module reads it).
+using ::arguments::threadLimit;
 
 /// A set of worker threads that wait for work between calls. Workers are started on demand
 /// by the first call that wants them and joined by the destructor, so a static pool ends

@@ -4,9 +4,7 @@
 // The sixth argument is accepted for compatibility and never read.
 #include "GravCalcFast.h"
 #include "gravityArguments.h"
-#include "hostArrayView.h"
-#include "moduleEntries.h"
-#include "moduleRunner.h"
+#include "mexModule.h"
 
 #include <vector>
 
@@ -45,3 +43,5 @@ void fieldDeltaBandEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray*
         return;
     runModule(names, [&] { updateField(plhs, nrhs, prhs); });
 }
+
+LSGRAV_MODULE_EXPORTS(fieldDeltaBandEntry)

@@ -2,9 +2,7 @@
 // the gravity of the whole body, one station per column of Psi.
 #include "GravCalcFast.h"
 #include "gravityArguments.h"
-#include "hostArrayView.h"
-#include "moduleEntries.h"
-#include "moduleRunner.h"
+#include "mexModule.h"
 
 namespace {
 
@@ -43,3 +41,5 @@ void fieldFromLevelEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray*
         return;
     runModule(names, [&] { computeField(plhs, nrhs, prhs); });
 }
+
+LSGRAV_MODULE_EXPORTS(fieldFromLevelEntry)

@@ -1,9 +1,7 @@
 // sectionGravity.cpp - the module entry
 //   g = sectionGravity(Psi, section, stations, contrast, 'name', value, ...),
 // the gravity of the body of Psi in mGal at stations anywhere.
-#include "hostArrayView.h"
-#include "moduleEntries.h"
-#include "moduleRunner.h"
+#include "mexModule.h"
 #include "sectionHostArguments.h"
 
 namespace {
@@ -35,3 +33,5 @@ void sectionGravityEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray*
         return;
     runModule(names, [&] { computeGravity(plhs, nrhs, prhs); });
 }
+
+LSGRAV_MODULE_EXPORTS(sectionGravityEntry)

@@ -1,9 +1,7 @@
 // sectionGravityDelta.cpp - the module entry
 //   g = sectionGravityDelta(prevG, cells, oldPsi, newPsi, section, stations, contrast, 'name', value, ...),
 // prevG updated for the listed cells whose coverage changed from oldPsi to newPsi.
-#include "hostArrayView.h"
-#include "moduleEntries.h"
-#include "moduleRunner.h"
+#include "mexModule.h"
 #include "sectionHostArguments.h"
 
 #include <algorithm>
@@ -42,3 +40,5 @@ void sectionGravityDeltaEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxA
         return;
     runModule(names, [&] { updateGravity(plhs, nrhs, prhs); });
 }
+
+LSGRAV_MODULE_EXPORTS(sectionGravityDeltaEntry)

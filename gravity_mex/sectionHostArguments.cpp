@@ -2,7 +2,7 @@
 // are the host-neutral ones of sectionArguments.
 #include "sectionHostArguments.h"
 
-#include "hostArrayView.h"
+#include "mexModule.h"
 #include "threadPool.h"
 
 #include <string>

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "argumentChecks.h"
-#include "advanceFront.h"
+#include "NBcont2D.h"
 #include "zeroCrossingPoints.h"
 
 namespace lsgrav::inversion {

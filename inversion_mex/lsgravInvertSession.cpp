@@ -19,9 +19,7 @@
 #include "argumentChecks.h"
 #include "PhysicalModel.h"
 #include "SeedModel.h"
-#include "hostArrayView.h"
-#include "moduleEntries.h"
-#include "moduleRunner.h"
+#include "mexModule.h"
 #include "narrowband2Dmex.h"
 
 using namespace lsgrav::inversion;
@@ -316,3 +314,5 @@ void lsgravInvertSessionEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxA
     const ModuleNames names{"lsgravInvert", "engine", "outOfMemory"};
     runModule(names, [&] { dispatch(nrhs, plhs, prhs); });
 }
+
+LSGRAV_MODULE_EXPORTS(lsgravInvertSessionEntry)

@@ -1,4 +1,5 @@
-// NBcont2D.cpp - construction, sizing, setters and release of the band container.
+// NBcont2D.cpp - the band container: construction, sizing and setters, then building the
+// layered band from the whole grid and rebuilding it around a moved zero level set.
 #include "NBcont2D.h"
 #include "allocationFailure.h"
 
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+
+// ---- construction, sizing, setters and release ----
 
 namespace {
 
@@ -120,4 +123,188 @@ void NBcont::setdt(double d) {
 void NBcont::setPsi(const double* src) {
     if (Psi == nullptr) throw "ERROR: Trying to write to Psi before it's allocated";
     std::copy_n(src, static_cast<std::size_t>(imgSz[0]) * static_cast<std::size_t>(imgSz[1]), Psi);
+}
+
+// ---- the layered band, built from the whole grid or rebuilt from the previous band ----
+
+namespace {
+
+// Calls visit(q) for every 4-neighbour q of pixel k that lies in the M x N grid,
+// in the order next column, previous column, previous row, next row.
+template <class Visit>
+void forEachNeighbour(int k, int M, int N, Visit visit) {
+    const int r = k % M;
+    const int c = k / M;
+    if (c != N - 1) visit(k + M);
+    if (c != 0) visit(k - M);
+    if (r != 0) visit(k - 1);
+    if (r != M - 1) visit(k + 1);
+}
+
+int lastPosition(const std::vector<int>& list) {
+    return static_cast<int>(list.size()) - 1;
+}
+
+}  // namespace
+
+// ---- band construction ----
+
+void NBcont::helperOfferLayer0(int q, double v) {
+    int& position = locNB[q];
+    if (position == -1) {
+        indices.push_back(q);
+        bandDist.push_back(v);
+        velExtInd.push_back(-1);
+        position = lastPosition(indices);
+    } else if (v < bandDist[position]) {
+        bandDist[position] = v;
+    }
+}
+
+void NBcont::helperZeroCrossingPair(int a, int b) {
+    if ((Psi[a] < 0.0) == (Psi[b] < 0.0)) return;
+    // Where the straight line through the two values reaches 0, as a fraction from a to b.
+    const double t = -Psi[a] / (Psi[b] - Psi[a]);
+    helperOfferLayer0(a, t);
+    helperOfferLayer0(b, 1.0 - t);
+}
+
+int NBcont::helperNBinitFindZLS() {
+    const int M = imgSz[0];
+    const int N = imgSz[1];
+    if (M > 0 && N > 0) {
+        for (int c = 0; c < N - 1; ++c) {
+            for (int r = 0; r < M - 1; ++r) {
+                const int k = r + c * M;
+                helperZeroCrossingPair(k, k + M);
+                helperZeroCrossingPair(k, k + 1);
+            }
+            const int lastRow = (M - 1) + c * M;
+            helperZeroCrossingPair(lastRow, lastRow + M);
+        }
+        for (int r = 0; r < M - 1; ++r) {
+            const int k = r + (N - 1) * M;
+            helperZeroCrossingPair(k, k + 1);
+        }
+    }
+    headLocs.push_back(static_cast<int>(indices.size()));
+    return 0;
+}
+
+int NBcont::helperNBAddLayer() {
+    const int M = imgSz[0];
+    const int N = imgSz[1];
+    const int start = headLocs[headLocs.size() - 2];
+    const int end = headLocs.back();
+    for (int p = start; p < end; ++p) {
+        const double v = bandDist[p] + 1.0;
+        forEachNeighbour(indices[p], M, N, [&](int q) {
+            int& position = locNB[q];
+            if (position == -1) {
+                indices.push_back(q);
+                bandDist.push_back(v);
+                velExtInd.push_back(p);
+                position = lastPosition(indices);
+            } else if (v < bandDist[position]) {
+                bandDist[position] = v;
+                velExtInd[position] = p;
+            }
+        });
+    }
+    headLocs.push_back(static_cast<int>(indices.size()));
+    return 0;
+}
+
+void NBcont::helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* stateChanged) {
+    for (int l = firstLayer; l <= lastLayer; ++l) {
+        for (int p = headLocs[l]; p < headLocs[l + 1]; ++p) {
+            const int i = indices[p];
+            const double old = Psi[i];
+            Psi[i] = old < 0.0 ? -bandDist[p] : bandDist[p];
+            if (stateChanged != nullptr && (old > 0.0) != (Psi[i] > 0.0)) stateChanged->push_back(i);
+        }
+    }
+}
+
+int NBcont::helperNBSetPsiValues(int firstLayer, int lastLayer) {
+    helperNBWriteBandValues(firstLayer, lastLayer, nullptr);
+    return 0;
+}
+
+int NBcont::initNB(const double* psi) {
+    const int n = bw;
+    setPsi(psi);
+    helperNBinitFindZLS();
+    for (int l = 0; l < n; ++l) helperNBAddLayer();
+    helperNBSetPsiValues(0, n);
+    return 0;
+}
+
+// ---- band refresh ----
+
+int NBcont::helperNBResetLocNB() {
+    for (int l = 0; l <= bw; ++l) {
+        for (int p = prevHeadLocs[l]; p < prevHeadLocs[l + 1]; ++p) locNB[prevIndices[p]] = -1;
+    }
+    return 0;
+}
+
+int NBcont::helperNBupdateFindZLS(int searchDepth) {
+    const int M = imgSz[0];
+    const int N = imgSz[1];
+    for (int l = 0; l < searchDepth; ++l) {
+        for (int p = prevHeadLocs[l]; p < prevHeadLocs[l + 1]; ++p) {
+            const int i = prevIndices[p];
+            if (i % M != M - 1) helperZeroCrossingPair(i, i + 1);
+            if (i / M != N - 1) helperZeroCrossingPair(i, i + M);
+        }
+    }
+    headLocs.push_back(static_cast<int>(indices.size()));
+    return 0;
+}
+
+void NBcont::helperNBRecordStateChanges(const std::vector<int>& stateChanged) {
+    if (stateChanged.empty()) return;
+    // A listed pixel changed state in the time step and changes back here: no change over
+    // the call. Any other one changed in the refresh alone.
+    std::vector<int> sorted(stateChanged);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<bool> wasListed(sorted.size(), false);
+    const auto findSorted = [&](int k) {
+        const auto it = std::lower_bound(sorted.begin(), sorted.end(), k);
+        return (it != sorted.end() && *it == k) ? it - sorted.begin() : -1;
+    };
+    changedInd.erase(std::remove_if(changedInd.begin(), changedInd.end(),
+                                    [&](int k) {
+                                        const auto at = findSorted(k);
+                                        if (at < 0) return false;
+                                        wasListed[at] = true;
+                                        return true;
+                                    }),
+                     changedInd.end());
+    for (int k : stateChanged) {
+        if (!wasListed[findSorted(k)]) changedInd.push_back(k);
+    }
+}
+
+int NBcont::bandRefresh() {
+    const int searchDepth = std::min(3, bw + 1);
+    indices.swap(prevIndices);
+    headLocs.swap(prevHeadLocs);
+    indices.clear();
+    indices.reserve(prevIndices.capacity());
+    bandDist.clear();
+    velExtInd.clear();
+    headLocs.clear();
+    headLocs.push_back(0);
+    helperNBResetLocNB();
+    helperNBupdateFindZLS(searchDepth);
+    for (int l = 0; l < bw; ++l) helperNBAddLayer();
+    // The rewrite gives a pixel of exactly 0 in layers 1..bw a positive value (and a crossing
+    // fraction that underflows can turn a tiny positive value into 0); changedInd has to
+    // follow such moves between inside and outside.
+    refreshStateChanged.clear();
+    helperNBWriteBandValues(0, bw, &refreshStateChanged);
+    helperNBRecordStateChanges(refreshStateChanged);
+    return 0;
 }

@@ -78,7 +78,7 @@ public:
     /// From now on something else owns Psi and locNB; the container only points at them.
     void handOverGrids();
 
-    // ---- band construction and refresh (narrowband2D.cpp) ----
+    // ---- band construction and refresh (NBcont2D.cpp) ----
     /// Copies psi into Psi, builds layers 0..bw around its zero level set, writes band values.
     int initNB(const double* psi);
     int helperNBinitFindZLS();
@@ -89,7 +89,7 @@ public:
     int helperNBResetLocNB();
     int helperNBupdateFindZLS(int searchDepth);
 
-    // ---- nearest curve points (nearestCurvePoints.cpp) ----
+    // ---- nearest curve points (levelSetStep.cpp) ----
     /// Nearest curve point of every layer-0 pixel; exact result of the exhaustive search.
     /// Throws when layer 0 is not empty and there are no curve points.
     int helperNearestCurvePtLayer0();
@@ -98,7 +98,7 @@ public:
     /// pts holds n pairs (column, row).
     void setCurveOnPixel(int n, const double* pts);
 
-    // ---- velocity extension (velocityExtension.cpp) ----
+    // ---- velocity extension (levelSetStep.cpp) ----
     /// perturbation[j] is the speed at curve point j; needs one value per curve point.
     int extendVelocityLayer0_OnCurveNN(const double* perturbation);
     int extendVelocityLayersN_PureFMM();
@@ -138,5 +138,19 @@ private:
     std::vector<double> stepKappa;
     std::vector<int> refreshStateChanged;
 };
+
+/// The outcome of one front step: status 0, or the status and label of the first
+/// operation that returned a non-zero one.
+struct FrontStepStatus {
+    int status = 0;
+    const char* failedOperation = nullptr;  ///< e.g. "C++:updatePsi"; null when status is 0
+};
+
+/// One time step of the zero level set: every layer-0 pixel takes the speed of its nearest
+/// curve point (perturbation[j] for curve point j, one value per point), the outer layers copy
+/// their parent's speed, Psi advances over the band (largest change 2*dt, state changes
+/// appended to changedInd) and the band is rebuilt around the new zero level set.
+/// Stops at the first operation with a non-zero status; throws the engine's texts.
+FrontStepStatus advanceFront(NBcont& band, const double* perturbation);
 
 #endif

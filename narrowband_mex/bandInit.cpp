@@ -6,9 +6,7 @@
 // Unlike the other level-set modules this one checks every argument and reports a bad
 // one as a host error that names it; nothing reaches the engine unchecked.
 #include "bandInitArguments.h"
-#include "hostArrayView.h"
-#include "moduleEntries.h"
-#include "moduleRunner.h"
+#include "mexModule.h"
 #include "narrowband2Dmex.h"
 
 namespace {
@@ -33,3 +31,5 @@ void bandInitEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[
     if (tooFewInputs(nrhs, 4, "Syntax: NBstruct = bandInit(Psi,bw,alpha,dt[,curvePts]);\n")) return;
     runModule(names, [&] { initialiseBand(plhs, nrhs, prhs); });
 }
+
+LSGRAV_MODULE_EXPORTS(bandInitEntry)

@@ -1,7 +1,6 @@
 // bandRefresh.cpp - the entry of NBstruct = bandRefresh(prevNBstruct): the band rebuilt
 // around the present zero level set, returned in the form without dt.
-#include "moduleEntries.h"
-#include "moduleRunner.h"
+#include "mexModule.h"
 #include "narrowband2Dmex.h"
 
 namespace {
@@ -27,3 +26,5 @@ void bandRefreshEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* pr
     if (tooFewInputs(nrhs, 1, "Syntax: NBstruct = bandRefresh(prevNBstruct);\n")) return;
     runModule(names, [&] { refreshBand(plhs, prhs); });
 }
+
+LSGRAV_MODULE_EXPORTS(bandRefreshEntry)

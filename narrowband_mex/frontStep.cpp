@@ -1,9 +1,7 @@
 // frontStep.cpp - the entry of NBstruct = frontStep(prevNBstruct, perturbation): one time
 // step of the zero level set, returned as a new band structure in its full form.
-#include "advanceFront.h"
-#include "hostArrayView.h"
-#include "moduleEntries.h"
-#include "moduleRunner.h"
+#include "NBcont2D.h"
+#include "mexModule.h"
 #include "narrowband2Dmex.h"
 
 #include <cstdio>
@@ -47,3 +45,5 @@ void frontStepEntry(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs
     if (tooFewInputs(nrhs, 2, "Syntax: NBstruct = frontStep(prevNBstruct,perturbation);\n")) return;
     runModule(names, [&] { stepFront(plhs, prhs); });
 }
+
+LSGRAV_MODULE_EXPORTS(frontStepEntry)

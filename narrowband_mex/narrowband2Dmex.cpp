@@ -4,7 +4,7 @@
 #include "narrowband2Dmex.h"
 
 #include "allocationFailure.h"
-#include "hostArrayView.h"
+#include "mexModule.h"
 
 #include <algorithm>
 #include <cstdint>

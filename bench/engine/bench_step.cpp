@@ -3,7 +3,6 @@
 // band pixel over growing grids with the same disk, which stays flat when the step costs
 // the band and not the grid.
 #include "NBcont2D.h"
-#include "advanceFront.h"
 #include "diskLevelSet.h"
 #include "zeroCrossingPoints.h"
 

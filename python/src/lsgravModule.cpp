@@ -2,7 +2,7 @@
 // checks the modules share, runs the cores without the GIL and hands the results back as
 // numpy arrays. The Python layer (python/lsgrav) holds the documentation.
 #include "GravCalcFast.h"
-#include "advanceFront.h"
+#include "NBcont2D.h"
 #include "bandInitArguments.h"
 #include "gravityArguments.h"
 #include "pyArrays.h"

@@ -2,7 +2,6 @@
 // refreshes: a built band keeps its invariants, and changedInd lists exactly the pixels
 // whose inside/outside state (Psi > 0 or not) differs between before and after a step.
 #include "NBcont2D.h"
-#include "advanceFront.h"
 #include "zeroCrossingPoints.h"
 
 #include <gtest/gtest.h>

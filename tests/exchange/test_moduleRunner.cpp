@@ -1,7 +1,7 @@
 // The module runner: whatever a module body throws reaches the host as one error with the
 // module's identifier and a text; running out of memory says so.
 #include "hostTest.h"
-#include "moduleRunner.h"
+#include "mexModule.h"
 #include "standinControl.h"
 
 #include <functional>

@@ -8,6 +8,9 @@
 #ifndef LSGRAV_STANDIN_MEX_H
 #define LSGRAV_STANDIN_MEX_H
 
+/* Code built against this host may leave out what only a real host needs (the exports). */
+#define LSGRAV_STANDIN_HOST 1
+
 #include <stddef.h>
 #include <stdint.h>
 

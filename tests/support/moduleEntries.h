@@ -1,5 +1,5 @@
-// moduleEntries.h - the entry of every module, callable from a host or from tests.
-// Each module's mexFunction forwards to one of these (mexEntry.cpp).
+// moduleEntries.h - the entry of every module, for the tests, benchmarks and fuzzers that
+// call them through the stand-in host. A module's mexFunction forwards to its entry.
 #ifndef LSGRAV_MODULEENTRIES_H
 #define LSGRAV_MODULEENTRIES_H
 
