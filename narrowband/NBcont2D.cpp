@@ -1,7 +1,6 @@
 // NBcont2D.cpp - the band container: construction, sizing and setters, then building the
 // layered band from the whole grid and rebuilding it around a moved zero level set.
 #include "NBcont2D.h"
-#include "allocationFailure.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +8,14 @@
 #include <cstring>
 #include <limits>
 #include <new>
+
+void reportAllocationFailure(const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::fwrite(text, 1, length > 0 ? length - 1 : 0, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    throw text;
+}
 
 // ---- construction, sizing, setters and release ----
 

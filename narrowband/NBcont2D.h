@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <vector>
 
+/// How the engine and the exchange report a failed allocation: prints text, which ends in
+/// "\n", as one line without that newline on standard output, flushes it, then throws text.
+[[noreturn]] void reportAllocationFailure(const char* text);
+
 /// Six first differences per band position: central, forward and backward along the columns,
 /// then the same along the rows.
 using DerivativeSet = std::array<std::vector<double>, 6>;

@@ -2,7 +2,6 @@
 // nearest curve point of every layer-0 pixel, the speed spread over the band, the explicit
 // update of Psi; the refresh that follows is the container's (NBcont2D.cpp).
 #include "NBcont2D.h"
-#include "allocationFailure.h"
 
 #include <algorithm>
 #include <array>

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 static_assert(sizeof(int) == sizeof(std::int32_t), "int32 fields are copied into int lists");
 
@@ -217,6 +219,64 @@ MapCensus copyBandMap(const std::int32_t* from, std::size_t count, std::uint32_t
     return census;
 }
 
+// What one stretch of the grids held: whether every Psi value was finite, and the census
+// of its band map.
+struct GridStretch {
+    bool finite = true;
+    MapCensus census;
+};
+
+GridStretch copyGridStretch(const ArrayView& psi, const ArrayView& map, std::size_t from, std::size_t to,
+                            std::uint32_t bandSize, NBcont& band)
+{
+    GridStretch stretch;
+    stretch.finite = copyFiniteGrid(psi.doubles() + from, to - from, band.Psi + from);
+    stretch.census = copyBandMap(map.int32s() + from, to - from, bandSize, band.locNB + from);
+    return stretch;
+}
+
+// A large grid is copied in stretches on several threads at once: the copy is bound by
+// memory, and new pages (each of them zeroed by the system on first touch) fill faster
+// from several cores. The threads are started for the call; a grid that needs them takes
+// milliseconds to copy, far longer than starting them.
+constexpr std::size_t pixelsPerCopyThread = std::size_t(1) << 19;
+constexpr int copyThreadsAtMost = 8;  // beyond this the memory bus, not the cores, limits
+
+GridStretch copyGrids(const ArrayView& psi, const ArrayView& map, std::uint32_t bandSize, NBcont& band)
+{
+    const std::size_t pixels = psi.elements();
+    const std::size_t useful = std::max<std::size_t>(1, pixels / pixelsPerCopyThread);
+    const int allowed = std::min(copyThreadsAtMost, arguments::threadLimit());
+    const int threads = static_cast<int>(std::min(useful, static_cast<std::size_t>(allowed)));
+    // Stretch s is [bounds[s], bounds[s+1]), its ends on whole blocks but the last.
+    std::vector<std::size_t> bounds(static_cast<std::size_t>(threads) + 1, pixels);
+    for (int s = 0; s < threads; ++s)
+        bounds[s] = std::min(pixels, (pixels / threads * s) / gridBlock * gridBlock);
+    std::vector<GridStretch> stretches(static_cast<std::size_t>(threads));
+    auto copyStretch = [&](int s) {
+        stretches[s] = copyGridStretch(psi, map, bounds[s], bounds[s + 1], bandSize, band);
+    };
+    // Stretches 1 .. started-1 run on helpers; one that cannot be started costs time only.
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(threads));
+    int started = 1;
+    try {
+        for (; started < threads; ++started) helpers.emplace_back(copyStretch, started);
+    } catch (...) {
+    }
+    copyStretch(0);
+    for (int s = started; s < threads; ++s) copyStretch(s);
+    for (std::thread& helper : helpers) helper.join();
+
+    GridStretch whole;
+    for (const GridStretch& stretch : stretches) {
+        whole.finite = whole.finite && stretch.finite;
+        whole.census.positions += stretch.census.positions;
+        whole.census.outOfRange |= stretch.census.outOfRange;
+    }
+    return whole;
+}
+
 // Psi and locNB: sized from Psi, copied once into grids from band.gridAllocator and checked
 // in that copy.
 void readGrids(const FieldViews& fields, NBcont& band)
@@ -236,9 +296,10 @@ void readGrids(const FieldViews& fields, NBcont& band)
     const int size[2] = {static_cast<int>(M), static_cast<int>(N)};
     band.allocateGrids(size, "ERROR: Problem allocating Psi in convertMex2Cpp\n",
                        "ERROR: Problem allocating locNB in convertMex2Cpp\n");
-    require(copyFiniteGrid(psi.doubles(), pixels, band.Psi), "Psi must hold finite values");
     const std::uint32_t bandSize = static_cast<std::uint32_t>(band.headLocs.back());
-    const MapCensus census = copyBandMap(map.int32s(), pixels, bandSize, band.locNB);
+    const GridStretch copied = copyGrids(psi, map, bandSize, band);
+    require(copied.finite, "Psi must hold finite values");
+    const MapCensus& census = copied.census;
     require(census.outOfRange == 0 && census.positions == bandSize,
             "locNB must hold the band position of every band pixel and -1 elsewhere");
 }

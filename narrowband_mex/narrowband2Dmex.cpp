@@ -3,7 +3,6 @@
 // come from the host allocator and go to the output arrays without a copy.
 #include "narrowband2Dmex.h"
 
-#include "allocationFailure.h"
 #include "mexModule.h"
 
 #include <algorithm>

@@ -321,3 +321,56 @@ TEST_F(BandChecks, ValidEdgesAreAccepted)
 }
 
 }  // namespace
+
+// A grid of millions of pixels is copied in stretches, several at once; a fault in any
+// stretch is refused and the stretches together are the whole grid, whatever the thread count.
+TEST_F(BandChecks, LargeGridsAreCheckedInEveryStretchWithAnyThreadCount)
+{
+    const char* old = std::getenv("LSGRAV_NUM_THREADS");
+    const std::string oldValue = old ? old : "";
+    mxArray* valid = diskBand(1500, 1400, 300.0, 2);
+    const std::size_t pixels = 1500u * 1400u;
+    const struct {
+        const char* fault;
+        std::size_t at;  // a pixel far from the disk
+        bool inPsi;      // else in locNB
+        const char* text;
+    } faults[] = {
+        {"Inf at the last pixel", pixels - 1, true, "Psi must hold finite values"},
+        {"Inf in the middle", pixels / 2 + 7, true, "Psi must hold finite values"},
+        {"band position at the last pixel", pixels - 1, false,
+         "locNB must hold the band position of every band pixel and -1 elsewhere"},
+        {"band position in the middle", pixels / 2 + 7, false,
+         "locNB must hold the band position of every band pixel and -1 elsewhere"},
+    };
+    for (const char* threads : {"1", "3", "8"}) {
+        setenv("LSGRAV_NUM_THREADS", threads, 1);
+        {
+            mxNBcont band(valid);
+            EXPECT_TRUE(std::equal(band.Psi, band.Psi + pixels, mxGetPr(field(valid, "Psi")))) << threads;
+            const int32_t* map = static_cast<const int32_t*>(mxGetData(field(valid, "locNB")));
+            EXPECT_TRUE(std::equal(band.locNB, band.locNB + pixels, map)) << threads;
+        }
+        for (const auto& c : faults) {
+            const double psi = mxGetPr(field(valid, "Psi"))[c.at];
+            if (c.inPsi)
+                setRealEntry(valid, "Psi", c.at, std::numeric_limits<double>::infinity());
+            else
+                setIntEntry(valid, "locNB", c.at, 0);
+            std::string thrown;
+            try {
+                mxNBcont band(valid);
+            } catch (const char* text) {
+                thrown = text;
+            }
+            EXPECT_EQ(thrown, c.text) << c.fault << " with " << threads << " threads";
+            setRealEntry(valid, "Psi", c.at, psi);
+            setIntEntry(valid, "locNB", c.at, -1);
+        }
+    }
+    if (old)
+        setenv("LSGRAV_NUM_THREADS", oldValue.c_str(), 1);
+    else
+        unsetenv("LSGRAV_NUM_THREADS");
+    mxDestroyArray(valid);
+}
