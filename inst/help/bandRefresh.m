@@ -21,7 +21,7 @@
 %   added:  s = bandRefresh(s); s.dt = dt;
 %
 %   The fields, their classes and the 0-based numbering are listed in
-%   "help frontStep".
+%   "help frontStep", with the threads that copy a large grid.
 %
 %   When prevNBstruct lacks a field or holds a bad value, bandRefresh prints
 %   "Problem with input structure.  Exception: " and the reason on standard output

@@ -60,6 +60,10 @@
 %   The points in curvePts are not updated by frontStep: set NBstruct.curvePts =
 %   zeroLevelSet(NBstruct.Psi) before the next step.
 %
+%   A grid of a million pixels or more is copied on several threads (at most 8, and
+%   no more than LSGRAV_NUM_THREADS when it is set, as for fieldFromLevel); the
+%   result does not depend on their number.
+%
 %   When prevNBstruct lacks a field or holds a bad value, frontStep prints "Problem
 %   with input structure.  Exception: " and the reason on standard output and
 %   returns []; test isstruct(NBstruct). Before it returns, it pauses: it prints

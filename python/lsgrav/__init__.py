@@ -14,8 +14,8 @@ Conventions (as in the Octave toolbox)
   Octave). A complex, string or object value, or a float where int32 is required, raises
   ``TypeError``; a value of the right kind but the wrong size or content raises
   ``ValueError``. The texts are those of the Octave modules.
-* The gravity paths use all cores unless ``LSGRAV_NUM_THREADS`` (>= 1) says fewer. Long
-  calls release the GIL.
+* The gravity paths use all cores, and a band of a million pixels or more is copied on up
+  to 8, unless ``LSGRAV_NUM_THREADS`` (>= 1) says fewer. Long calls release the GIL.
 """
 from .levelset import Band, band_init, band_refresh, front_step, zero_level_set
 from .seedgravity import field_delta_band, field_from_level
