@@ -412,17 +412,11 @@ void Inversion::refreshBand()
 
 void Inversion::moveFront()
 {
-    if (refreshEveryStep_) {
-        checkEngine(advanceFront(current_, speed_.data()));
-        return;
-    }
-    // The band is rebuilt only once the front has moved a cell (step): a rebuild shifts
-    // fractional coverage by up to a few hundredths of a cell whatever the step, which
-    // would otherwise stall small steps.
-    checkEngine(
-        {current_.extendVelocityLayer0_OnCurveNN(speed_.data()), "C++:extendVelocityLayer0_OnCurveNN"});
-    checkEngine({current_.extendVelocityLayersN_PureFMM(), "C++:extendVelocityLayersN_PureFMM"});
-    checkEngine({current_.updatePsi(), "C++:updatePsi"});
+    // With fractional coverage the band is rebuilt only once the front has moved a cell
+    // (step): a rebuild shifts the coverage by up to a few hundredths of a cell whatever the
+    // step, which would otherwise stall small steps.
+    checkEngine(advanceFront(current_, speed_.data(),
+                             refreshEveryStep_ ? BandAfterStep::rebuilt : BandAfterStep::kept));
 }
 
 void Inversion::report(double dt)

@@ -150,11 +150,16 @@ struct FrontStepStatus {
     const char* failedOperation = nullptr;  ///< e.g. "C++:updatePsi"; null when status is 0
 };
 
+/// What a front step leaves of the band: rebuilt around the new zero level set, or kept as
+/// it was for a caller that rebuilds it itself, later.
+enum class BandAfterStep { rebuilt, kept };
+
 /// One time step of the zero level set: every layer-0 pixel takes the speed of its nearest
 /// curve point (perturbation[j] for curve point j, one value per point), the outer layers copy
 /// their parent's speed, Psi advances over the band (largest change 2*dt, state changes
-/// appended to changedInd) and the band is rebuilt around the new zero level set.
-/// Stops at the first operation with a non-zero status; throws the engine's texts.
-FrontStepStatus advanceFront(NBcont& band, const double* perturbation);
+/// appended to changedInd) and, unless after is kept, the band is rebuilt around the new zero
+/// level set. Stops at the first operation with a non-zero status; throws the engine's texts.
+FrontStepStatus advanceFront(NBcont& band, const double* perturbation,
+                             BandAfterStep after = BandAfterStep::rebuilt);
 
 #endif

@@ -534,11 +534,12 @@ const FrontOperation frontOperations[] = {
 
 }  // namespace
 
-FrontStepStatus advanceFront(NBcont& band, const double* perturbation)
+FrontStepStatus advanceFront(NBcont& band, const double* perturbation, BandAfterStep after)
 {
-    for (const FrontOperation& operation : frontOperations) {
-        const int status = operation.run(band, perturbation);
-        if (status != 0) return {status, operation.label};
+    const std::size_t operations = after == BandAfterStep::rebuilt ? 4 : 3;  // the refresh is last
+    for (std::size_t i = 0; i < operations; ++i) {
+        const int status = frontOperations[i].run(band, perturbation);
+        if (status != 0) return {status, frontOperations[i].label};
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "NBcont2D.h"
 #include "diskLevelSet.h"
 #include "handBuiltBand.h"
+#include "zeroCrossingPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,40 @@ TEST(LevelSetStep, OverflowingSpeedIsRefusedBeforePsiChanges)
         EXPECT_EQ(c.psi, std::vector<double>(fixture.band.Psi, fixture.band.Psi + 3)) << c.why;
         EXPECT_TRUE(fixture.band.changedInd.empty()) << c.why;
     }
+}
+
+// A step that keeps the band moves Psi within it and leaves the band lists as they were;
+// refreshing it afterwards gives exactly the step that rebuilds the band.
+TEST(LevelSetStep, AStepThatKeepsTheBandLeavesItForALaterRefresh)
+{
+    const int size[2] = {40, 40};
+    const std::vector<double> disk = testsupport::centredDiskLevelSet(40, 40, 10.3);
+    auto builtBand = [&] {
+        auto band = std::make_unique<NBcont>(3, size);
+        band->dt = 0.4;
+        band->alpha = 0.2;
+        band->initNB(disk.data());
+        setCurveFromZeroCrossings(*band);
+        return band;
+    };
+    auto kept = builtBand(), rebuilt = builtBand();
+    const std::vector<int> indices = kept->indices, headLocs = kept->headLocs;
+    const std::vector<double> before(kept->Psi, kept->Psi + 40 * 40);
+    std::vector<double> speeds(kept->curveCol.size());
+    for (std::size_t j = 0; j < speeds.size(); ++j) speeds[j] = std::sin(0.1 * j);
+
+    ASSERT_EQ(0, advanceFront(*kept, speeds.data(), BandAfterStep::kept).status);
+    EXPECT_EQ(kept->indices, indices);
+    EXPECT_EQ(kept->headLocs, headLocs);
+    double largest = 0.0;
+    for (int k = 0; k < 40 * 40; ++k) largest = std::max(largest, std::fabs(kept->Psi[k] - before[k]));
+    EXPECT_DOUBLE_EQ(largest, 2 * 0.4);
+
+    ASSERT_EQ(0, advanceFront(*rebuilt, speeds.data()).status);
+    ASSERT_EQ(0, kept->bandRefresh());
+    EXPECT_TRUE(std::equal(kept->Psi, kept->Psi + 40 * 40, rebuilt->Psi));
+    EXPECT_EQ(kept->indices, rebuilt->indices);
+    EXPECT_EQ(kept->changedInd, rebuilt->changedInd);
 }
 
 }  // namespace
