@@ -142,7 +142,10 @@ inline double firstValue(const ArrayView& a)
 }
 
 /// Length of a vector: its rows, or its columns when it has exactly one row.
-inline std::size_t vectorLength(const ArrayView& a) { return a.rows == 1 ? a.columns : a.rows; }
+inline std::size_t vectorLength(const ArrayView& a)
+{
+    return a.rows == 1 ? a.columns : a.rows;
+}
 
 /// The first count values of an array of real doubles, all finite; the array must be real
 /// double and hold at least count values (a type error, else a value error, both with text).

@@ -21,15 +21,15 @@
 #if defined(LSGRAV_STANDIN_HOST)
 #define LSGRAV_MODULE_EXPORTS(entry)
 #else
-#define LSGRAV_MODULE_EXPORTS(entry)                                                                 \
-    extern "C" __attribute__((visibility("default"))) const char* mexVersion(void)                   \
-    {                                                                                                \
-        return "MATLAB R14 native";                                                                  \
-    }                                                                                                \
-    __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,     \
-                                                            const mxArray* prhs[])                   \
-    {                                                                                                \
-        entry(nlhs, plhs, nrhs, prhs);                                                               \
+#define LSGRAV_MODULE_EXPORTS(entry)                                                                         \
+    extern "C" __attribute__((visibility("default"))) const char* mexVersion(void)                           \
+    {                                                                                                        \
+        return "MATLAB R14 native";                                                                          \
+    }                                                                                                        \
+    __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,             \
+                                                            const mxArray* prhs[])                           \
+    {                                                                                                        \
+        entry(nlhs, plhs, nrhs, prhs);                                                                       \
     }
 #endif
 

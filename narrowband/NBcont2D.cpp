@@ -9,7 +9,8 @@
 #include <limits>
 #include <new>
 
-void reportAllocationFailure(const char* text) {
+void reportAllocationFailure(const char* text)
+{
     const std::size_t length = std::strlen(text);
     std::fwrite(text, 1, length > 0 ? length - 1 : 0, stdout);
     std::fputc('\n', stdout);
@@ -28,52 +29,61 @@ const GridAllocator ownGrids = {
 };
 
 // A reservation size; a negative one (from a width or size nobody validated) reserves nothing.
-std::size_t roomFor(long long n) {
+std::size_t roomFor(long long n)
+{
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 }  // namespace
 
-NBcont::NBcont() : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true) {
+NBcont::NBcont() : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true)
+{
     setNullNBvars();
     setNullImgvars();
 }
 
-NBcont::NBcont(int bw) : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true) {
+NBcont::NBcont(int bw) : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true)
+{
     initSetBW(bw);
     setNullImgvars();
 }
 
-NBcont::NBcont(int bw, const int* imgSz) : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true) {
+NBcont::NBcont(int bw, const int* imgSz) : alpha(0.0), dt(0.5), gridAllocator(&ownGrids), ownsGrids(true)
+{
     initSetBW(bw);
     initSetImgSz(imgSz);
 }
 
-NBcont::~NBcont() {
+NBcont::~NBcont()
+{
     if (!ownsGrids) return;
     if (Psi != nullptr) gridAllocator->release(Psi);
     if (locNB != nullptr) gridAllocator->release(locNB);
 }
 
-void NBcont::setNullNBvars() {
+void NBcont::setNullNBvars()
+{
     bw = 0;
 }
 
-void NBcont::initSetBW(int b) {
+void NBcont::initSetBW(int b)
+{
     bw = b;
     headLocs.reserve(roomFor(static_cast<long long>(b) + 2));
     prevHeadLocs.reserve(roomFor(static_cast<long long>(b) + 2));
     headLocs.push_back(0);
 }
 
-void NBcont::setNullImgvars() {
+void NBcont::setNullImgvars()
+{
     imgSz[0] = 0;
     imgSz[1] = 0;
     Psi = nullptr;
     locNB = nullptr;
 }
 
-void NBcont::initSetImgSz(const int* sz) {
+void NBcont::initSetImgSz(const int* sz)
+{
     if (bw == 0) throw "Unsupported action: trying to init imgSz before bandwidth";
     allocateGrids(sz, "ERROR: Problem allocating Psi in initSetImgSz\n",
                   "ERROR: Problem allocating locNB in initSetImgSz\n");
@@ -84,7 +94,8 @@ void NBcont::initSetImgSz(const int* sz) {
     velExtInd.reserve(room);
 }
 
-void NBcont::allocateGrids(const int* sz, const char* psiText, const char* locNBText) {
+void NBcont::allocateGrids(const int* sz, const char* psiText, const char* locNBText)
+{
     imgSz[0] = sz[0];
     imgSz[1] = sz[1];
     const long long n = (sz[0] < 0 || sz[1] < 0) ? -1 : static_cast<long long>(sz[0]) * sz[1];
@@ -103,31 +114,37 @@ void NBcont::allocateGrids(const int* sz, const char* psiText, const char* locNB
     reportAllocationFailure(psiFailed ? psiText : locNBText);
 }
 
-void NBcont::handOverGrids() {
+void NBcont::handOverGrids()
+{
     ownsGrids = false;
 }
 
-void NBcont::setBW(int b) {
+void NBcont::setBW(int b)
+{
     if (bw != 0) throw "Unsupported action: trying to reset bw";
     initSetBW(b);
 }
 
-void NBcont::setImgSz(const int* sz) {
+void NBcont::setImgSz(const int* sz)
+{
     if (Psi != nullptr) throw "Unsupported action: trying to reset imgSz";
     initSetImgSz(sz);
 }
 
-void NBcont::setAlpha(double a) {
+void NBcont::setAlpha(double a)
+{
     if (!(a >= 0.0)) throw "ERROR: trying to set a negative alpha";
     alpha = a;
 }
 
-void NBcont::setdt(double d) {
+void NBcont::setdt(double d)
+{
     if (!(d >= 0.0)) throw "ERROR: trying to set a negative dt";
     dt = d;
 }
 
-void NBcont::setPsi(const double* src) {
+void NBcont::setPsi(const double* src)
+{
     if (Psi == nullptr) throw "ERROR: Trying to write to Psi before it's allocated";
     std::copy_n(src, static_cast<std::size_t>(imgSz[0]) * static_cast<std::size_t>(imgSz[1]), Psi);
 }
@@ -139,7 +156,8 @@ namespace {
 // Calls visit(q) for every 4-neighbour q of pixel k that lies in the M x N grid,
 // in the order next column, previous column, previous row, next row.
 template <class Visit>
-void forEachNeighbour(int k, int M, int N, Visit visit) {
+void forEachNeighbour(int k, int M, int N, Visit visit)
+{
     const int r = k % M;
     const int c = k / M;
     if (c != N - 1) visit(k + M);
@@ -148,7 +166,8 @@ void forEachNeighbour(int k, int M, int N, Visit visit) {
     if (r != M - 1) visit(k + 1);
 }
 
-int lastPosition(const std::vector<int>& list) {
+int lastPosition(const std::vector<int>& list)
+{
     return static_cast<int>(list.size()) - 1;
 }
 
@@ -156,7 +175,8 @@ int lastPosition(const std::vector<int>& list) {
 
 // ---- band construction ----
 
-void NBcont::helperOfferLayer0(int q, double v) {
+void NBcont::helperOfferLayer0(int q, double v)
+{
     int& position = locNB[q];
     if (position == -1) {
         indices.push_back(q);
@@ -168,7 +188,8 @@ void NBcont::helperOfferLayer0(int q, double v) {
     }
 }
 
-void NBcont::helperZeroCrossingPair(int a, int b) {
+void NBcont::helperZeroCrossingPair(int a, int b)
+{
     if ((Psi[a] < 0.0) == (Psi[b] < 0.0)) return;
     // Where the straight line through the two values reaches 0, as a fraction from a to b.
     const double t = -Psi[a] / (Psi[b] - Psi[a]);
@@ -176,7 +197,8 @@ void NBcont::helperZeroCrossingPair(int a, int b) {
     helperOfferLayer0(b, 1.0 - t);
 }
 
-int NBcont::helperNBinitFindZLS() {
+int NBcont::helperNBinitFindZLS()
+{
     const int M = imgSz[0];
     const int N = imgSz[1];
     if (M > 0 && N > 0) {
@@ -198,7 +220,8 @@ int NBcont::helperNBinitFindZLS() {
     return 0;
 }
 
-int NBcont::helperNBAddLayer() {
+int NBcont::helperNBAddLayer()
+{
     const int M = imgSz[0];
     const int N = imgSz[1];
     const int start = headLocs[headLocs.size() - 2];
@@ -222,7 +245,8 @@ int NBcont::helperNBAddLayer() {
     return 0;
 }
 
-void NBcont::helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* stateChanged) {
+void NBcont::helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* stateChanged)
+{
     for (int l = firstLayer; l <= lastLayer; ++l) {
         for (int p = headLocs[l]; p < headLocs[l + 1]; ++p) {
             const int i = indices[p];
@@ -233,12 +257,14 @@ void NBcont::helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<
     }
 }
 
-int NBcont::helperNBSetPsiValues(int firstLayer, int lastLayer) {
+int NBcont::helperNBSetPsiValues(int firstLayer, int lastLayer)
+{
     helperNBWriteBandValues(firstLayer, lastLayer, nullptr);
     return 0;
 }
 
-int NBcont::initNB(const double* psi) {
+int NBcont::initNB(const double* psi)
+{
     const int n = bw;
     setPsi(psi);
     helperNBinitFindZLS();
@@ -249,14 +275,16 @@ int NBcont::initNB(const double* psi) {
 
 // ---- band refresh ----
 
-int NBcont::helperNBResetLocNB() {
+int NBcont::helperNBResetLocNB()
+{
     for (int l = 0; l <= bw; ++l) {
         for (int p = prevHeadLocs[l]; p < prevHeadLocs[l + 1]; ++p) locNB[prevIndices[p]] = -1;
     }
     return 0;
 }
 
-int NBcont::helperNBupdateFindZLS(int searchDepth) {
+int NBcont::helperNBupdateFindZLS(int searchDepth)
+{
     const int M = imgSz[0];
     const int N = imgSz[1];
     for (int l = 0; l < searchDepth; ++l) {
@@ -270,7 +298,8 @@ int NBcont::helperNBupdateFindZLS(int searchDepth) {
     return 0;
 }
 
-void NBcont::helperNBRecordStateChanges(const std::vector<int>& stateChanged) {
+void NBcont::helperNBRecordStateChanges(const std::vector<int>& stateChanged)
+{
     if (stateChanged.empty()) return;
     // A listed pixel changed state in the time step and changes back here: no change over
     // the call. Any other one changed in the refresh alone.
@@ -294,7 +323,8 @@ void NBcont::helperNBRecordStateChanges(const std::vector<int>& stateChanged) {
     }
 }
 
-int NBcont::bandRefresh() {
+int NBcont::bandRefresh()
+{
     const int searchDepth = std::min(3, bw + 1);
     indices.swap(prevIndices);
     headLocs.swap(prevHeadLocs);

@@ -33,24 +33,24 @@ struct GridAllocator {
 class NBcont {
 public:
     // Members in declaration order; they carry the names of the band structure's fields.
-    int bw;                         ///< layers beyond layer 0; 0 = not set yet
-    int imgSz[2];                   ///< {M, N}; {0, 0} when not set
-    double alpha;                   ///< curvature weight, never negative
-    double dt;                      ///< step factor, never negative
-    double* Psi;                    ///< M*N level-set values, or null
-    int* locNB;                     ///< M*N band positions, -1 outside the band, or null
-    std::vector<int> indices;       ///< band pixels, layer 0 first
-    std::vector<double> bandDist;   ///< unsigned band value per position
-    std::vector<int> velExtInd;     ///< layer 0: nearest curve point; layer l>=1: parent position
-    std::vector<double> pertExt;    ///< extended speed per position
-    std::vector<int> headLocs;      ///< layer starts; bw+2 entries in a complete band
-    std::vector<int> prevIndices;   ///< indices of the band before the last refresh
-    std::vector<int> prevHeadLocs;  ///< headLocs of the band before the last refresh
-    std::vector<int> changedInd;    ///< pixels whose inside/outside state changed
-    std::vector<double> curveCol;   ///< column coordinate of each zero-level-set point
-    std::vector<double> curveRow;   ///< row coordinate of each zero-level-set point
+    int bw;                              ///< layers beyond layer 0; 0 = not set yet
+    int imgSz[2];                        ///< {M, N}; {0, 0} when not set
+    double alpha;                        ///< curvature weight, never negative
+    double dt;                           ///< step factor, never negative
+    double* Psi;                         ///< M*N level-set values, or null
+    int* locNB;                          ///< M*N band positions, -1 outside the band, or null
+    std::vector<int> indices;            ///< band pixels, layer 0 first
+    std::vector<double> bandDist;        ///< unsigned band value per position
+    std::vector<int> velExtInd;          ///< layer 0: nearest curve point; layer l>=1: parent position
+    std::vector<double> pertExt;         ///< extended speed per position
+    std::vector<int> headLocs;           ///< layer starts; bw+2 entries in a complete band
+    std::vector<int> prevIndices;        ///< indices of the band before the last refresh
+    std::vector<int> prevHeadLocs;       ///< headLocs of the band before the last refresh
+    std::vector<int> changedInd;         ///< pixels whose inside/outside state changed
+    std::vector<double> curveCol;        ///< column coordinate of each zero-level-set point
+    std::vector<double> curveRow;        ///< row coordinate of each zero-level-set point
     const GridAllocator* gridAllocator;  ///< gives and takes back Psi and locNB
-    bool ownsGrids;                 ///< false once something else (an output array) owns them
+    bool ownsGrids;                      ///< false once something else (an output array) owns them
 
     // ---- construction, sizing and setters (NBcont2D.cpp) ----
     NBcont();

@@ -29,17 +29,20 @@ constexpr int kExactPositions = 200;
 
 const char* const kNoCurvePoints = "ERROR: no curve points for the pixels of layer 0";
 
-double squaredDistance(double pointRow, double pointCol, double r, double c) {
+double squaredDistance(double pointRow, double pointCol, double r, double c)
+{
     const double dr = pointRow - r;
     const double dc = pointCol - c;
     return dr * dr + dc * dc;
 }
 
-int bandSize(const NBcont& band) {
+int bandSize(const NBcont& band)
+{
     return band.headLocs.empty() ? 0 : band.headLocs.back();
 }
 
-int layer0End(const NBcont& band) {
+int layer0End(const NBcont& band)
+{
     return band.headLocs.size() > 1 ? band.headLocs[1] : 0;
 }
 
@@ -49,7 +52,8 @@ int layer0End(const NBcont& band) {
 // bounds. Points that no pixel of the box could take (1e9 or beyond, NaN, infinite) are left out.
 class CurvePointBuckets {
 public:
-    CurvePointBuckets(const NBcont& band, int first, int last) {
+    CurvePointBuckets(const NBcont& band, int first, int last)
+    {
         const int M = band.imgSz[0];
         rowMin_ = colMin_ = 1e300;
         double rowMax = -1e300, colMax = -1e300;
@@ -102,7 +106,8 @@ public:
 
     // The number the exhaustive loop would choose for the pixel (r, c) of the box, or
     // carried when it would choose none.
-    int nearest(double r, double c, int carried) const {
+    int nearest(double r, double c, int carried) const
+    {
         const int cellRow = rowIndex(r), cellCol = colIndex(c);
         double best = kFarSquared;
         int bestNumber = -1;
@@ -134,15 +139,18 @@ public:
     }
 
 private:
-    int rowIndex(double r) const {
+    int rowIndex(double r) const
+    {
         return std::min(cellRows_ - 1, std::max(0, static_cast<int>((r - rowMin_) / cellSize_)));
     }
-    int colIndex(double c) const {
+    int colIndex(double c) const
+    {
         return std::min(cellCols_ - 1, std::max(0, static_cast<int>((c - colMin_) / cellSize_)));
     }
     int cellOf(double r, double c) const { return rowIndex(r) * cellCols_ + colIndex(c); }
 
-    void scanCell(int row, int col, double r, double c, double& best, int& bestNumber) const {
+    void scanCell(int row, int col, double r, double c, double& best, int& bestNumber) const
+    {
         const int cell = row * cellCols_ + col;
         for (int slot = cellStart_[cell]; slot < cellStart_[cell + 1]; ++slot) {
             const double d2 = squaredDistance(pointRow_[slot], pointCol_[slot], r, c);
@@ -164,7 +172,8 @@ private:
 
 // Exact nearest point for the band positions first .. last-1 of layer 0, carrying the
 // number over as the exhaustive loop does; returns the last number chosen.
-int attachNearestExactly(NBcont& band, int first, int last, int carried) {
+int attachNearestExactly(NBcont& band, int first, int last, int carried)
+{
     if (first >= last) return carried;
     if (band.curveCol.empty()) throw kNoCurvePoints;
     const CurvePointBuckets buckets(band, first, last);
@@ -177,7 +186,8 @@ int attachNearestExactly(NBcont& band, int first, int last, int carried) {
 }
 
 // Smallest and largest candidate, from the given starting values.
-void candidateSpan(const std::vector<int>& candidates, int loStart, int& lo, int& hi) {
+void candidateSpan(const std::vector<int>& candidates, int loStart, int& lo, int& hi)
+{
     lo = loStart;
     hi = -1;
     for (int v : candidates) {
@@ -188,12 +198,14 @@ void candidateSpan(const std::vector<int>& candidates, int loStart, int& lo, int
 
 }  // namespace
 
-int NBcont::helperNearestCurvePtLayer0() {
+int NBcont::helperNearestCurvePtLayer0()
+{
     attachNearestExactly(*this, 0, layer0End(*this), 0);
     return 0;
 }
 
-int NBcont::helperNearestCurvePtLayer0b() {
+int NBcont::helperNearestCurvePtLayer0b()
+{
     const int end = layer0End(*this);
     if (end < kExactPositions) return helperNearestCurvePtLayer0();
 
@@ -237,7 +249,8 @@ int NBcont::helperNearestCurvePtLayer0b() {
     return 0;
 }
 
-void NBcont::setCurveOnPixel(int n, const double* pts) {
+void NBcont::setCurveOnPixel(int n, const double* pts)
+{
     const int count = std::max(n, 0);
     curveCol.resize(count);
     curveRow.resize(count);
@@ -254,22 +267,28 @@ void NBcont::setCurveOnPixel(int n, const double* pts) {
 namespace {
 
 // Gives pertExt one entry per band position; kept entries keep their values, new ones are 0.0.
-void sizeSpeedsToBand(NBcont& band) {
+void sizeSpeedsToBand(NBcont& band)
+{
     band.pertExt.resize(bandSize(band), 0.0);
 }
 
-bool nonNegative(double psi) { return psi >= 0.0; }
+bool nonNegative(double psi)
+{
+    return psi >= 0.0;
+}
 
 }  // namespace
 
-int NBcont::extendVelocityLayer0_OnCurveNN(const double* perturbation) {
+int NBcont::extendVelocityLayer0_OnCurveNN(const double* perturbation)
+{
     helperNearestCurvePtLayer0();
     sizeSpeedsToBand(*this);
     for (int p = 0; p < layer0End(*this); ++p) pertExt[p] = perturbation[velExtInd[p]];
     return 0;
 }
 
-int NBcont::extendVelocityLayersN_PureFMM() {
+int NBcont::extendVelocityLayersN_PureFMM()
+{
     // Layers that the band does not hold (an incomplete headLocs) are skipped.
     for (int layer = 1; layer <= bw && layer + 1 < static_cast<int>(headLocs.size()); ++layer) {
         for (int p = headLocs[layer]; p < headLocs[layer + 1]; ++p) pertExt[p] = pertExt[velExtInd[p]];
@@ -277,7 +296,8 @@ int NBcont::extendVelocityLayersN_PureFMM() {
     return 0;
 }
 
-int NBcont::extendVelocityLayer0_OnNBInterp(const double* perturbation) {
+int NBcont::extendVelocityLayer0_OnNBInterp(const double* perturbation)
+{
     sizeSpeedsToBand(*this);
     const int M = imgSz[0], N = imgSz[1];
     const int end = layer0End(*this);
@@ -310,7 +330,8 @@ int NBcont::extendVelocityLayer0_OnNBInterp(const double* perturbation) {
     return 0;
 }
 
-void NBcont::extendVelocityFMMLocalSearch(const double* /*perturbation*/) {
+void NBcont::extendVelocityFMMLocalSearch(const double* /*perturbation*/)
+{
     sizeSpeedsToBand(*this);
 }
 
@@ -329,7 +350,8 @@ enum NeighbourSlot { kNextCol, kPrevCol, kNextRow, kPrevRow };
 
 // Sizes a work buffer; a failure is reported with text.
 template <class Buffer>
-void sizeBuffer(Buffer& buffer, int size, const char* text) {
+void sizeBuffer(Buffer& buffer, int size, const char* text)
+{
     try {
         buffer.resize(size);
     } catch (const std::bad_alloc&) {
@@ -342,18 +364,22 @@ const char* const kKappaText = "ERROR: Problem allocating returnVector in helper
 
 // Central, forward and backward differences along one direction; a missing side gives 0
 // and the central difference falls back on the one-sided difference that exists.
-void firstDifferences(double here, bool hasNext, double next, bool hasPrev, double prev,
-                      double& central, double& forward, double& backward) {
+void firstDifferences(double here, bool hasNext, double next, bool hasPrev, double prev, double& central,
+                      double& forward, double& backward)
+{
     forward = hasNext ? next - here : 0.0;
     backward = hasPrev ? here - prev : 0.0;
-    if (hasNext && hasPrev) central = (next - prev) * 0.5;
-    else central = hasNext ? forward : backward;
+    if (hasNext && hasPrev)
+        central = (next - prev) * 0.5;
+    else
+        central = hasNext ? forward : backward;
 }
 
 // Second difference f and mixed estimate g along one direction, from the central
 // difference (other) of the crossing direction at this pixel and at its neighbours.
 void secondDifferences(const double* psi, int k, int step, int next, int prev,
-                       const std::vector<double>& other, int here, double& second, double& mixed) {
+                       const std::vector<double>& other, int here, double& second, double& mixed)
+{
     second = 0.0;
     if (next >= 0 && prev >= 0) {
         second = psi[k + step] - 2.0 * psi[k] + psi[k - step];
@@ -369,7 +395,8 @@ void secondDifferences(const double* psi, int k, int step, int next, int prev,
 
 }  // namespace
 
-void NBcont::helperFindBandNeighbours(BandNeighbourList& neighbours) const {
+void NBcont::helperFindBandNeighbours(BandNeighbourList& neighbours) const
+{
     const int size = bandSize(*this);
     sizeBuffer(neighbours, size, kDerivsText);
     const int M = imgSz[0], N = imgSz[1];
@@ -381,7 +408,8 @@ void NBcont::helperFindBandNeighbours(BandNeighbourList& neighbours) const {
     }
 }
 
-void NBcont::helperFillFirstDerivs(const BandNeighbourList& neighbours, DerivativeSet& derivs) const {
+void NBcont::helperFillFirstDerivs(const BandNeighbourList& neighbours, DerivativeSet& derivs) const
+{
     const int size = bandSize(*this);
     for (std::vector<double>& slot : derivs) sizeBuffer(slot, size, kDerivsText);
 
@@ -389,16 +417,17 @@ void NBcont::helperFillFirstDerivs(const BandNeighbourList& neighbours, Derivati
     for (int i = 0; i < size; ++i) {
         const int k = indices[i];
         const std::array<int, 4>& nb = neighbours[i];
-        firstDifferences(Psi[k], nb[kNextCol] >= 0, nb[kNextCol] >= 0 ? Psi[k + M] : 0.0,
-                         nb[kPrevCol] >= 0, nb[kPrevCol] >= 0 ? Psi[k - M] : 0.0,
-                         derivs[kCentralCol][i], derivs[kForwardCol][i], derivs[kBackwardCol][i]);
-        firstDifferences(Psi[k], nb[kNextRow] >= 0, nb[kNextRow] >= 0 ? Psi[k + 1] : 0.0,
-                         nb[kPrevRow] >= 0, nb[kPrevRow] >= 0 ? Psi[k - 1] : 0.0,
-                         derivs[kCentralRow][i], derivs[kForwardRow][i], derivs[kBackwardRow][i]);
+        firstDifferences(Psi[k], nb[kNextCol] >= 0, nb[kNextCol] >= 0 ? Psi[k + M] : 0.0, nb[kPrevCol] >= 0,
+                         nb[kPrevCol] >= 0 ? Psi[k - M] : 0.0, derivs[kCentralCol][i], derivs[kForwardCol][i],
+                         derivs[kBackwardCol][i]);
+        firstDifferences(Psi[k], nb[kNextRow] >= 0, nb[kNextRow] >= 0 ? Psi[k + 1] : 0.0, nb[kPrevRow] >= 0,
+                         nb[kPrevRow] >= 0 ? Psi[k - 1] : 0.0, derivs[kCentralRow][i], derivs[kForwardRow][i],
+                         derivs[kBackwardRow][i]);
     }
 }
 
-DerivativeSet NBcont::helperCalcFirstDerivs() const {
+DerivativeSet NBcont::helperCalcFirstDerivs() const
+{
     BandNeighbourList neighbours;
     helperFindBandNeighbours(neighbours);
     DerivativeSet derivs;
@@ -406,7 +435,8 @@ DerivativeSet NBcont::helperCalcFirstDerivs() const {
     return derivs;
 }
 
-int NBcont::helperApplyNGrPsi(const DerivativeSet& derivs) {
+int NBcont::helperApplyNGrPsi(const DerivativeSet& derivs)
+{
     const int size = bandSize(*this);
     for (int i = 0; i < size; ++i) {
         const double speed = pertExt[i];
@@ -432,7 +462,8 @@ int NBcont::helperApplyNGrPsi(const DerivativeSet& derivs) {
 }
 
 void NBcont::helperFillKappa(const BandNeighbourList& neighbours, const DerivativeSet& derivs,
-                             std::vector<double>& kappa) const {
+                             std::vector<double>& kappa) const
+{
     const int size = bandSize(*this);
     sizeBuffer(kappa, size, kKappaText);
 
@@ -452,7 +483,8 @@ void NBcont::helperFillKappa(const BandNeighbourList& neighbours, const Derivati
     }
 }
 
-std::vector<double> NBcont::helperCalcKappaNGrPsi(const DerivativeSet& derivs) const {
+std::vector<double> NBcont::helperCalcKappaNGrPsi(const DerivativeSet& derivs) const
+{
     BandNeighbourList neighbours;
     helperFindBandNeighbours(neighbours);
     std::vector<double> kappa;
@@ -460,7 +492,8 @@ std::vector<double> NBcont::helperCalcKappaNGrPsi(const DerivativeSet& derivs) c
     return kappa;
 }
 
-int NBcont::updatePsi() {
+int NBcont::updatePsi()
+{
     const double curvatureWeight = alpha;
     const double stepFactor = dt;
     helperFindBandNeighbours(stepNeighbours);

@@ -4,7 +4,8 @@
 namespace {
 
 // The crossings on the next-row and next-column edges of the band positions [first, end).
-void setCurveFromPositions(NBcont& band, int first, int end) {
+void setCurveFromPositions(NBcont& band, int first, int end)
+{
     const int M = band.imgSz[0], N = band.imgSz[1];
     band.curveRow.clear();
     band.curveCol.clear();
@@ -22,10 +23,12 @@ void setCurveFromPositions(NBcont& band, int first, int end) {
 
 }  // namespace
 
-void setCurveFromZeroCrossings(NBcont& band) {
+void setCurveFromZeroCrossings(NBcont& band)
+{
     setCurveFromPositions(band, band.headLocs[0], band.headLocs[1]);
 }
 
-void setCurveFromBandCrossings(NBcont& band) {
+void setCurveFromBandCrossings(NBcont& band)
+{
     setCurveFromPositions(band, band.headLocs[0], band.headLocs.back());
 }

@@ -45,7 +45,8 @@ struct StraightFront : HandBuiltBand {
 };
 
 // The derivative set of a band.
-DerivativeSet derivativesOf(NBcont& band) {
+DerivativeSet derivativesOf(NBcont& band)
+{
     return band.helperCalcFirstDerivs();
 }
 
