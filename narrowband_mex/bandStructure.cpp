@@ -248,10 +248,10 @@ GridStretch copyGrids(const ArrayView& psi, const ArrayView& map, std::uint32_t 
     const std::size_t useful = std::max<std::size_t>(1, pixels / pixelsPerCopyThread);
     const int allowed = std::min(copyThreadsAtMost, arguments::threadLimit());
     const int threads = static_cast<int>(std::min(useful, static_cast<std::size_t>(allowed)));
+    if (threads == 1) return copyGridStretch(psi, map, 0, pixels, bandSize, band);
     // Stretch s is [bounds[s], bounds[s+1]), its ends on whole blocks but the last.
     std::vector<std::size_t> bounds(static_cast<std::size_t>(threads) + 1, pixels);
-    for (int s = 0; s < threads; ++s)
-        bounds[s] = std::min(pixels, (pixels / threads * s) / gridBlock * gridBlock);
+    for (int s = 0; s < threads; ++s) bounds[s] = (pixels / threads * s) / gridBlock * gridBlock;
     std::vector<GridStretch> stretches(static_cast<std::size_t>(threads));
     auto copyStretch = [&](int s) {
         stretches[s] = copyGridStretch(psi, map, bounds[s], bounds[s + 1], bandSize, band);
