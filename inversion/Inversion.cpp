@@ -68,6 +68,15 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
     : model_(std::move(model)), options_(options), printer_(std::move(printer)),
       M_(model_->rows()), N_(model_->columns()), S_(model_->stationCount())
 {
+    checkProblem(observed, sigma, startPsi, outside, inside);
+    takeData(observed, sigma);
+    buildBands(clampedStart(startPsi, outside, inside));
+    startLoop();
+}
+
+void Inversion::checkProblem(MatrixView observed, MatrixView sigma, MatrixView startPsi, MaskView outside,
+                             MaskView inside) const
+{
     require(startPsi.rows == M_ && startPsi.columns == N_, "sizesDisagree",
             "startPsi must be " + sizeText(M_, N_) + " like the section, not " +
                 sizeText(startPsi.rows, startPsi.columns));
@@ -97,8 +106,10 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
             "tolerance must be >= 0 and < 1: the fraction chi2 must fall by over 10 steps");
     require(std::isfinite(model_->contrast()) && model_->contrast() != 0.0, "badContrast",
             "contrast must be a finite, non-zero density contrast (kg/m^3)");
+}
 
-    const std::size_t cells = static_cast<std::size_t>(M_) * N_;
+void Inversion::takeData(MatrixView observed, MatrixView sigma)
+{
     observed_.assign(2 * S_, 0.0);
     inverseVariance_.assign(2 * S_, 0.0);
     for (long i = 0; i < observed.count(); ++i) {
@@ -112,7 +123,11 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
     }
     require(dataUsed_ > 0, "noData", "observed must hold at least one datum that is not NaN");
     target_ = options_.targetChi2 < 0.0 ? dataUsed_ : options_.targetChi2;
+}
 
+std::vector<double> Inversion::clampedStart(MatrixView startPsi, MaskView outside, MaskView inside)
+{
+    const std::size_t cells = static_cast<std::size_t>(M_) * N_;
     std::vector<double> psi(startPsi.data, startPsi.data + cells);
     if (outside.data != nullptr) outside_.assign(outside.data, outside.data + cells);
     if (inside.data != nullptr) inside_.assign(inside.data, inside.data + cells);
@@ -128,7 +143,11 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
     require(anyInside && anyOutside, "noBody",
             "startPsi must hold a body with a boundary: some cells <= 0 (inside) and some > 0, "
             "after the masks are applied");
+    return psi;
+}
 
+void Inversion::buildBands(const std::vector<double>& psi)
+{
     const int size[2] = {M_, N_};
     for (NBcont* band : {&current_, &previous_}) {
         band->initSetBW(options_.bw);
@@ -138,14 +157,18 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
         band->initNB(psi.data());
     }
     refreshEveryStep_ = model_->coverage() == Coverage::binary;
-    isTouched_.assign(cells, 0);
+    isTouched_.assign(psi.size(), 0);
     collectTouched(current_.indices);
     enforceMasks();
     for (int k : touched_) previous_.Psi[k] = current_.Psi[k];
     clearTouched();
     setCurveFromZeroCrossings(current_);
     copyBand(current_, previous_);
+}
 
+void Inversion::startLoop()
+{
+    const std::size_t cells = static_cast<std::size_t>(M_) * N_;
     data_.assign(2 * S_, 0.0);
     model_->compute(current_.Psi, data_.data());
     for (std::size_t k = 0; k < cells; ++k) coveredCells_ += coverageOf(current_.Psi[k], model_->coverage());
@@ -263,63 +286,78 @@ void Inversion::checkStop()
 
 bool Inversion::step()
 {
-    computeWeights();
-    speed_.resize(current_.curveRow.size());
-    model_->sensitivity(current_.curveRow, current_.curveCol, weights_.data(), speed_.data());
     // Fractional coverage: the step along the best move of the span, its length predicted;
     // the gradient with the grown-back dt when that move fails.
-    const bool useSubspace = !refreshEveryStep_ && !gradientOnly_;
-    gradientOnly_ = false;
-    const double predicted = useSubspace ? subspaceStep() : 0.0;
-    double largest = 0.0;
-    for (double v : speed_) largest = std::max(largest, std::fabs(v));
-    if (!(largest > 0.0) || !std::isfinite(largest)) {
+    double predicted = 0.0;
+    if (!frontSpeed(predicted)) {
         stopReason_ = StopReason::noProgress;
         return false;
     }
-    for (double& v : speed_) v /= largest;
-
     double dt = predicted > 0.0 ? std::min(predicted, options_.dt) : dt_;
     const double smallest = predicted > 0.0 ? dt / 256.0 : dtSmallest_;
-    double trialChi2 = 0.0;
-    while (true) {
-        current_.dt = dt;
-        current_.changedInd.clear();
-        collectTouched(current_.indices);
-        moveFront();
-        collectTouched(current_.indices);
-        if (enforceMasks() && refreshEveryStep_) {
-            checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
-            collectTouched(current_.indices);
-            enforceMasks();
-        }
-        coverageChanges();
-        trialData_ = data_;
-        model_->addCells(changedCells_, previous_.Psi, current_.Psi, trialData_.data());
-        trialChi2 = chi2Of(trialData_);
-        if (trialChi2 <= chi2Now_) break;  // only a step that raises chi2 is retried
+    double trialChi2 = tryStep(dt);
+    while (!(trialChi2 <= chi2Now_)) {  // only a step that raises chi2 is retried
         copyBand(previous_, current_);  // undo the trial
         clearTouched();
         if (dt <= smallest) {
-            if (predicted > 0.0) {
-                gradientOnly_ = true;  // the next call tries the gradient
-                return false;
-            }
-            stopReason_ = StopReason::noProgress;
+            if (predicted > 0.0) gradientOnly_ = true;  // the next call tries the gradient
+            else stopReason_ = StopReason::noProgress;
             return false;
         }
         dt *= 0.5;
+        trialChi2 = tryStep(dt);
     }
+    if (predicted > 0.0) judgeSubspaceMove(predicted, dt, trialChi2);
+    acceptStep(dt, trialChi2);
+    return true;
+}
 
+bool Inversion::frontSpeed(double& predicted)
+{
+    computeWeights();
+    speed_.resize(current_.curveRow.size());
+    model_->sensitivity(current_.curveRow, current_.curveCol, weights_.data(), speed_.data());
+    const bool useSubspace = !refreshEveryStep_ && !gradientOnly_;
+    gradientOnly_ = false;
+    predicted = useSubspace ? subspaceStep() : 0.0;
+    double largest = 0.0;
+    for (double v : speed_) largest = std::max(largest, std::fabs(v));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    for (double& v : speed_) v /= largest;
+    return true;
+}
+
+double Inversion::tryStep(double dt)
+{
+    current_.dt = dt;
+    current_.changedInd.clear();
+    collectTouched(current_.indices);
+    moveFront();
+    collectTouched(current_.indices);
+    if (enforceMasks() && refreshEveryStep_) {
+        checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
+        collectTouched(current_.indices);
+        enforceMasks();
+    }
+    coverageChanges();
+    trialData_ = data_;
+    model_->addCells(changedCells_, previous_.Psi, current_.Psi, trialData_.data());
+    return chi2Of(trialData_);
+}
+
+void Inversion::judgeSubspaceMove(double predicted, double dt, double trialChi2)
+{
     // A subspace move that gains less than a tenth of what its linear model promised for the
     // length taken is misled (the model's response leaves out the curvature term and the
     // scaling of the move): halving would shrink it to steps that barely count as progress
     // and never reach the gradient. The next step takes the gradient.
-    if (predicted > 0.0) {
-        const double fraction = dt / predicted;  // of the model's best length
-        const double promised = predictedDecrease_ * fraction * (2.0 - fraction);
-        if (chi2Now_ - trialChi2 < 0.1 * promised) gradientOnly_ = true;
-    }
+    const double fraction = dt / predicted;  // of the model's best length
+    const double promised = predictedDecrease_ * fraction * (2.0 - fraction);
+    if (chi2Now_ - trialChi2 < 0.1 * promised) gradientOnly_ = true;
+}
+
+void Inversion::acceptStep(double dt, double trialChi2)
+{
     const bool resync = (iterations() + 1) % options_.resync == 0;
     movedSinceRefresh_ += 2.0 * dt;
     const bool refresh = refreshEveryStep_ ? resync : movedSinceRefresh_ >= 1.0;
@@ -350,7 +388,6 @@ bool Inversion::step()
     mass_.push_back(massOf(coveredCells_));
     dtUsed_.push_back(dt);
     report(dt);
-    return true;
 }
 
 double Inversion::subspaceStep()

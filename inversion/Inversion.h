@@ -85,7 +85,20 @@ public:
     std::size_t lastChangedCells() const { return changedCells_.size(); }
 
 private:
+    // The start, in the order the constructor runs: the checks, the data, the masks' clamp of
+    // startPsi, the two bands, the first data and chi2.
+    void checkProblem(MatrixView observed, MatrixView sigma, MatrixView startPsi, MaskView outside,
+                      MaskView inside) const;
+    void takeData(MatrixView observed, MatrixView sigma);
+    std::vector<double> clampedStart(MatrixView startPsi, MaskView outside, MaskView inside);
+    void buildBands(const std::vector<double>& psi);
+    void startLoop();
+
     bool step();  // one accepted step, or sets stopReason_
+    bool frontSpeed(double& predicted);  // speed_ normalised; false when it vanishes
+    double tryStep(double dt);  // the trial's front, band and data; returns its chi2
+    void judgeSubspaceMove(double predicted, double dt, double trialChi2);
+    void acceptStep(double dt, double trialChi2);  // refresh or resync, then keep the trial
     void checkStop();
     void moveFront();  // one front step; the band is rebuilt in it for binary coverage
     void refreshBand();  // rebuilds the band around the front, touched pixels collected
