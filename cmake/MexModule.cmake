@@ -28,15 +28,18 @@ endif()
 
 # add_host_library(<name> [SOURCES ...] [LIBS ...] [HOST_LIBS ...])
 # Makes <name>_octave (against Octave's mex.h, when the modules are built) and
-# <name>_standin (against the stand-in host) from the same sources; without sources they
-# are header-only. HOST_LIBS names other host libraries; each variant links the same
-# variant of them. add_mex_module(... HOST <name>), for a <name> with sources, adds a
+# <name>_standin (against the stand-in host, when LSGRAV_STANDIN) from the same sources;
+# without sources they are header-only. HOST_LIBS names other host libraries; each variant
+# links the same variant of them. add_mex_module(... HOST <name>), for a <name> with sources, adds a
 # module's source to <name>_standin.
 function(add_host_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;HOST_LIBS" ${ARGN})
   list(TRANSFORM ARG_HOST_LIBS APPEND _standin OUTPUT_VARIABLE standin_libs)
   list(TRANSFORM ARG_HOST_LIBS APPEND _octave OUTPUT_VARIABLE octave_libs)
-  set(variants standin)
+  set(variants "")
+  if(LSGRAV_STANDIN)
+    list(APPEND variants standin)
+  endif()
   if(LSGRAV_BUILD_MEX)
     list(APPEND variants octave)
   endif()
@@ -71,7 +74,7 @@ endfunction()
 function(add_mex_module module)
   cmake_parse_arguments(ARG "" "HOST" "LIBS" ${ARGN})
   set(source ${CMAKE_CURRENT_SOURCE_DIR}/${module}.cpp)
-  if(ARG_HOST)
+  if(ARG_HOST AND LSGRAV_STANDIN)
     target_sources(${ARG_HOST}_standin PRIVATE ${source})
   endif()
   if(NOT LSGRAV_BUILD_MEX)

@@ -5,7 +5,6 @@
 // nearest curve point and take that point's speed, copy the speeds outward over the band,
 // advance Psi, rebuild the band. The curve points are the zero crossings of Psi along the grid edges.
 #include "NBcont2D.h"
-#include "diskLevelSet.h"
 #include "zeroCrossingPoints.h"
 
 #include <cmath>
@@ -16,7 +15,11 @@ int main()
 {
     const int size[2] = {128, 128};
     const int bw = 3;
-    const std::vector<double> psi = testsupport::centredDiskLevelSet(size[0], size[1], 30.0);
+    // Psi, column-major: the distance of each pixel from the grid's centre minus the radius.
+    std::vector<double> psi(size[0] * size[1]);
+    for (int c = 0; c < size[1]; ++c)
+        for (int r = 0; r < size[0]; ++r)
+            psi[r + c * size[0]] = std::hypot(r - (size[0] - 1) / 2.0, c - (size[1] - 1) / 2.0) - 30.0;
 
     NBcont band(bw, size);
     band.setdt(0.5);  // the largest change of Psi per step is 2*dt = 1 pixel
