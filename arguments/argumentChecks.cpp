@@ -51,6 +51,11 @@ void requireRealInt32(const ArrayView& a, const char* reason, const char* text)
     if (!a.isRealInt32()) refuseType(reason, text);
 }
 
+void requireFullLogical(const ArrayView& a, const char* reason, const char* text)
+{
+    if (!a.isFullLogical()) refuseType(reason, text);
+}
+
 void requireMatrix(const ArrayView& a, const char* reason, const char* text)
 {
     if (!a.isMatrix()) refuseValue(reason, text);

@@ -59,8 +59,10 @@ struct ArrayView {
     }
     /// Double, not complex, not sparse.
     bool isRealDouble() const { return elementClass == ElementClass::double_ && !complex && !sparse; }
-    /// Int32, not complex.
+    /// Int32, not complex, not sparse.
     bool isRealInt32() const { return elementClass == ElementClass::int32 && !complex && !sparse; }
+    /// Logical, not sparse: a sparse array holds only its non-zero elements, not one per cell.
+    bool isFullLogical() const { return elementClass == ElementClass::logical && !sparse; }
     bool isMatrix() const { return dimensions <= 2; }
     const double* doubles() const { return static_cast<const double*>(data); }
     const std::int32_t* int32s() const { return static_cast<const std::int32_t*>(data); }
@@ -97,6 +99,8 @@ void requireRealDouble(const ArrayView& a, const char* reason, const char* text)
 void requireRealNumeric(const ArrayView& a, const char* reason, const char* text);
 /// Real int32. Type error.
 void requireRealInt32(const ArrayView& a, const char* reason, const char* text);
+/// Logical and full (not sparse). Type error.
+void requireFullLogical(const ArrayView& a, const char* reason, const char* text);
 /// At most two dimensions. Value error.
 void requireMatrix(const ArrayView& a, const char* reason, const char* text);
 /// A matrix with at most one row or at most one column (empty included). Value error.

@@ -33,6 +33,13 @@ std::string sizeText(long rows, long columns)
     return std::to_string(rows) + " x " + std::to_string(columns);
 }
 
+std::string numberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 void checkEngine(const FrontStepStatus& status)
 {
     if (status.status != 0)
@@ -119,6 +126,9 @@ void Inversion::takeData(MatrixView observed, MatrixView sigma)
         const double s = sigma.count() == 1 ? sigma.data[0] : sigma.data[i];
         observed_[i] = value;
         inverseVariance_[i] = 1.0 / (s * s);
+        require(std::isfinite(inverseVariance_[i]), "badSigma",
+                "sigma must exceed about 1.4e-154: 1/sigma^2 of a sigma of " + numberText(s) +
+                    " overflows (sigma is in the unit of observed)");
         ++dataUsed_;
     }
     require(dataUsed_ > 0, "noData", "observed must hold at least one datum that is not NaN");
@@ -173,6 +183,9 @@ void Inversion::startLoop()
     model_->compute(current_.Psi, data_.data());
     for (std::size_t k = 0; k < cells; ++k) coveredCells_ += coverageOf(current_.Psi[k], model_->coverage());
     chi2Now_ = chi2Of(data_);
+    require(std::isfinite(chi2Now_), "badChi2",
+            "chi^2 of the start is not finite: the residuals (observed - predicted) ./ sigma overflow; "
+            "check the units of observed and sigma");
     dt_ = options_.dt;
     dtSmallest_ = options_.dt / 256.0;
     chi2_.push_back(chi2Now_);

@@ -8,6 +8,7 @@
 //   r       = lsgravInvertSession('result', id)
 //   isOpen  = lsgravInvertSession('interrupt', id)   (stops a running loop)
 //             lsgravInvertSession('close', id)
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,11 +53,13 @@ MatrixView realMatrix(const mxArray* a, const char* reason, const char* what)
 
 MaskView maskOf(const mxArray* a, const char* name)
 {
-    if (mxIsEmpty(a)) return {};
-    if (!mxIsLogical(a) || mxGetNumberOfDimensions(a) != 2)
-        refuse("badMask", std::string(name) + " must be a logical matrix of the section's size, or []");
-    return {static_cast<const bool*>(mxGetData(a)), static_cast<long>(mxGetM(a)),
-            static_cast<long>(mxGetN(a))};
+    const arguments::ArrayView view = hostArrayView(a);
+    if (view.isEmpty()) return {};
+    const std::string text = std::string(name) + " must be a full logical matrix of the section's size, or [] " +
+                             "(a sparse mask holds only its true cells: pass full (" + name + "))";
+    arguments::requireFullLogical(view, "badMask", text.c_str());
+    arguments::requireMatrix(view, "badMask", text.c_str());
+    return {static_cast<const bool*>(view.data), static_cast<long>(view.rows), static_cast<long>(view.columns)};
 }
 
 double scalarField(const mxArray* options, const char* name)
@@ -175,13 +178,23 @@ void printLine(const std::string& line)
     mexPrintf("%s", line.c_str());
 }
 
+// The id a command names, checked before it is cast: a whole number that 'reserve' has
+// handed out.
+int sessionIdOf(const mxArray* a)
+{
+    const double id = a != nullptr && mxIsDouble(a) && !mxIsComplex(a) && mxGetNumberOfElements(a) == 1
+                          ? mxGetScalar(a)
+                          : 0.0;
+    if (!(id >= 1.0 && id < nextSessionId && id == std::floor(id)))
+        refuse("badCall", "the command needs a session id from 'reserve'");
+    return static_cast<int>(id);
+}
+
 int reservedIdOf(const mxArray* a)
 {
-    const double id = mxIsDouble(a) && mxGetNumberOfElements(a) == 1 ? mxGetScalar(a) : 0.0;
-    if (!(id >= 1.0 && id < nextSessionId && id == std::floor(id)) ||
-        sessions().count(static_cast<int>(id)) > 0)
-        refuse("badCall", "open needs an id from 'reserve' that no session holds yet");
-    return static_cast<int>(id);
+    const int id = sessionIdOf(a);
+    if (sessions().count(id) > 0) refuse("badCall", "open needs an id from 'reserve' that no session holds yet");
+    return id;
 }
 
 void open(int nrhs, const mxArray* prhs[])
@@ -214,9 +227,7 @@ void open(int nrhs, const mxArray* prhs[])
 
 Inversion& sessionOf(int nrhs, const mxArray* prhs[])
 {
-    if (nrhs < 2 || !mxIsDouble(prhs[1]) || mxGetNumberOfElements(prhs[1]) != 1)
-        refuse("badCall", "the command needs a session id");
-    const auto found = sessions().find(static_cast<int>(mxGetScalar(prhs[1])));
+    const auto found = sessions().find(sessionIdOf(nrhs > 1 ? prhs[1] : nullptr));
     if (found == sessions().end()) refuse("badCall", "no such inversion session (closed already?)");
     return *found->second;
 }
@@ -281,13 +292,13 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
     if (nrhs < 1) refuse("badCall", "lsgravInvertSession needs a command");
     const std::string command = stringOf(prhs[0], "command");
     if (command == "reserve") {
+        if (nextSessionId == INT_MAX) refuse("badCall", "no session ids are left in this Octave session");
         plhs[0] = mxCreateDoubleScalar(nextSessionId++);
         return;
     }
     if (command == "open") return open(nrhs, prhs);
     if (command == "interrupt") {  // true when the session was still open
-        const bool isOpen = nrhs > 1 && mxIsDouble(prhs[1]) &&
-                            sessions().count(static_cast<int>(mxGetScalar(prhs[1]))) > 0;
+        const bool isOpen = sessions().count(sessionIdOf(nrhs > 1 ? prhs[1] : nullptr)) > 0;
         if (isOpen) sessionOf(nrhs, prhs).interrupt();
         plhs[0] = mxCreateLogicalScalar(isOpen);
         return;
@@ -297,10 +308,10 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
         const double seconds = nrhs > 2 && mxIsDouble(prhs[2]) ? mxGetScalar(prhs[2]) : 0.25;
         plhs[0] = mxCreateLogicalScalar(inversion.run(seconds));
     } else if (command == "result") {
-        const int columns = nrhs > 2 && mxIsDouble(prhs[2]) ? static_cast<int>(mxGetScalar(prhs[2])) : 2;
-        result(plhs, inversion, columns == 1 ? 1 : 2);
+        const bool gzOnly = nrhs > 2 && mxIsDouble(prhs[2]) && mxGetScalar(prhs[2]) == 1.0;
+        result(plhs, inversion, gzOnly ? 1 : 2);
     } else if (command == "close") {
-        sessions().erase(static_cast<int>(mxGetScalar(prhs[1])));
+        sessions().erase(sessionIdOf(prhs[1]));
         if (sessions().empty()) mexUnlock();
     } else {
         refuse("badCall", "unknown command '" + command + "'");

@@ -14,6 +14,8 @@ function test_lsgravInvert_refusals ()
   nanData(:) = NaN;
   everywhere = true (size (start));
   numericMask = double (mask);
+  corner = mask;
+  corner(end, end) = true;
   negativeSigma = -s * ones (size (g));
   cases = {
     % arguments                                                   reason          text mentions
@@ -31,6 +33,16 @@ function test_lsgravInvert_refusals ()
     {g, [], gi, 400, start, 'sigma', s, 'outside', mask(1:end-1, :), seed{:}}, 'badMask', 'logical 12 x 24'
     {g, [], gi, 400, start, 'sigma', s, 'inside', numericMask, seed{:}}, 'badMask', 'logical'
     {g, [], gi, 400, start, 'sigma', s, 'inside', ~mask, 'outside', ~mask, seed{:}}, 'masksOverlap', 'both'
+    % arrays that arrive sparse hold only their non-zeros: each is refused, none read as full
+    {g, [], gi, 400, start, 'sigma', s, 'inside', sparse(corner), seed{:}}, 'badMask', 'full (inside)'
+    {g, [], gi, 400, start, 'sigma', s, 'outside', sparse(corner), seed{:}}, 'badMask', 'full (outside)'
+    {sparse(g), [], gi, 400, start, 'sigma', s, seed{:}},          'badObserved',   'real double'
+    {g, [], gi, 400, sparse(start), 'sigma', s, seed{:}},          'badStartPsi',   'real double'
+    {g, [], gi, 400, start, 'sigma', sparse(s), seed{:}},          'badSigma',      'real double'
+    {g, [], sparse(gi), 400, start, 'sigma', s, seed{:}},          'badSection',    'real double'
+    % a chi^2 that is not finite is refused, not run as noProgress
+    {g, [], gi, 400, start, 'sigma', 1e-300, seed{:}},              'badSigma',      '1/sigma^2'
+    {g * 1e300, [], gi, 400, start, 'sigma', 1e-10, seed{:}},       'badChi2',       'not finite'
     {g, [], gi, 400, start * NaN, 'sigma', s, seed{:}},            'badStartPsi',   'finite'
     {g, [], gi, 0, start, 'sigma', s, seed{:}},                    'badContrast',   'non-zero'
     {g, [], gi, [400 1], start, 'sigma', s, seed{:}},              'badContrast',   'one density'

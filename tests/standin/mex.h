@@ -58,6 +58,10 @@ void mexErrMsgTxt(const char* text);
 void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...);
 /* Registers a function for the module's unload; the stand-in never unloads and ignores it. */
 int mexAtExit(void (*function)(void));
+/* Keep the module loaded while it holds state between calls; the stand-in never unloads
+ * and counts the locks (standin::moduleLocks). */
+void mexLock(void);
+void mexUnlock(void);
 
 /* Host allocator. */
 void* mxMalloc(size_t n);
@@ -73,7 +77,12 @@ mxArray* mxCreateLogicalScalar(mxLogical value);
 mxArray* mxCreateString(const char* text);
 /* The text of a character array as a NUL-terminated mxMalloc copy; null for any other class. */
 char* mxArrayToString(const mxArray* array);
+/* Copies the text into buffer (at most length - 1 characters and a NUL); 1 when the array is
+ * not text or the text did not fit, else 0. */
+int mxGetString(const mxArray* array, char* buffer, mwSize length);
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag);
+/* A sparse array stores only its non-zeros (nzmax of them), not one element per cell. */
+mxArray* mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int fieldCount, const char** fieldNames);
 void mxDestroyArray(mxArray* array);

@@ -31,6 +31,9 @@ std::size_t liveArrays();
 /// Releases every live block and array, as a host does at the end of a module call.
 void releaseAll();
 
+/// mexLock calls less mexUnlock calls, over the whole run.
+int moduleLocks();
+
 /// Text written with mexPrintf since the last clear.
 const std::string& consoleText();
 void clearConsole();

@@ -38,6 +38,7 @@ struct Registry {
     bool zeroByteMallocFails = false;
     std::size_t mallocCalls = 0;
     std::string console;
+    int moduleLocks = 0;  ///< kept by reset(): a module's lock outlives the calls
 };
 
 Registry& registry()
@@ -182,6 +183,7 @@ namespace standin {
 void failMallocAfter(int k) { registry().mallocFailCountdown = k; }
 void setZeroByteMallocFails(bool fails) { registry().zeroByteMallocFails = fails; }
 std::size_t mallocCalls() { return registry().mallocCalls; }
+int moduleLocks() { return registry().moduleLocks; }
 
 std::size_t liveBlocks() { return registry().blocks.size(); }
 std::size_t liveArrays() { return registry().arrays.size(); }
@@ -225,6 +227,13 @@ int mexPrintf(const char* fmt, ...)
 void mexErrMsgTxt(const char* text) { throw standin::HostError("", text); }
 
 int mexAtExit(void (*)(void)) { return 0; }
+
+void mexLock(void) { ++registry().moduleLocks; }
+void mexUnlock(void)
+{
+    if (registry().moduleLocks == 0) misuse("mexUnlock without mexLock");
+    --registry().moduleLocks;
+}
 
 void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...)
 {
@@ -310,11 +319,31 @@ char* mxArrayToString(const mxArray* array)
     return text;
 }
 
+int mxGetString(const mxArray* array, char* buffer, mwSize length)
+{
+    if (length <= 0) return 1;
+    buffer[0] = '\0';
+    if (valid(array)->classId != mxCHAR_CLASS) return 1;
+    const std::size_t count = array->m * array->n;
+    const std::size_t copied = std::min<std::size_t>(count, static_cast<std::size_t>(length) - 1);
+    if (copied) std::memcpy(buffer, array->real, copied);
+    buffer[copied] = '\0';
+    return copied < count ? 1 : 0;
+}
+
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag)
 {
     checkedCount(m, n);
     mxArray* array =
         newArray(mxDOUBLE_CLASS, m, n, flag, static_cast<std::size_t>(std::max<mwSize>(nzmax, 1)));
+    array->sparse = true;
+    return array;
+}
+
+mxArray* mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax)
+{
+    checkedCount(m, n);
+    mxArray* array = newArray(mxLOGICAL_CLASS, m, n, mxREAL, static_cast<std::size_t>(std::max<mwSize>(nzmax, 1)));
     array->sparse = true;
     return array;
 }
