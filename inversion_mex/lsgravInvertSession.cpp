@@ -55,11 +55,13 @@ MaskView maskOf(const mxArray* a, const char* name)
 {
     const arguments::ArrayView view = hostArrayView(a);
     if (view.isEmpty()) return {};
-    const std::string text = std::string(name) + " must be a full logical matrix of the section's size, or [] " +
+    const std::string text = std::string(name) +
+                             " must be a full logical matrix of the section's size, or [] " +
                              "(a sparse mask holds only its true cells: pass full (" + name + "))";
     arguments::requireFullLogical(view, "badMask", text.c_str());
     arguments::requireMatrix(view, "badMask", text.c_str());
-    return {static_cast<const bool*>(view.data), static_cast<long>(view.rows), static_cast<long>(view.columns)};
+    return {static_cast<const bool*>(view.data), static_cast<long>(view.rows),
+            static_cast<long>(view.columns)};
 }
 
 double scalarField(const mxArray* options, const char* name)
@@ -193,7 +195,8 @@ int sessionIdOf(const mxArray* a)
 int reservedIdOf(const mxArray* a)
 {
     const int id = sessionIdOf(a);
-    if (sessions().count(id) > 0) refuse("badCall", "open needs an id from 'reserve' that no session holds yet");
+    if (sessions().count(id) > 0)
+        refuse("badCall", "open needs an id from 'reserve' that no session holds yet");
     return id;
 }
 

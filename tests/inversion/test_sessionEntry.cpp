@@ -33,7 +33,8 @@ struct OpenArguments {
     OpenArguments()
     {
         std::vector<double> x, z, data, psi;
-        for (int c = 0; c < columns; ++c) x.push_back(5.0 + 10.0 * c), z.push_back(-1.0), data.push_back(0.01);
+        for (int c = 0; c < columns; ++c)
+            x.push_back(5.0 + 10.0 * c), z.push_back(-1.0), data.push_back(0.01);
         for (int c = 0; c < columns; ++c)
             for (int r = 0; r < rows; ++r) psi.push_back(std::hypot(r - 2.5, c - 3.5) - 2.0);
         std::vector<double> positions = x;
@@ -41,25 +42,22 @@ struct OpenArguments {
         const char* sectionNames[] = {"rows", "columns", "z0", "dz", "x0", "dx"};
         mxArray* geometry = mxCreateStructMatrix(1, 1, 6, sectionNames);
         const double sectionValues[] = {rows, columns, 5.0, 10.0, 5.0, 10.0};
-        for (int i = 0; i < 6; ++i) mxSetField(geometry, 0, sectionNames[i], mxCreateDoubleScalar(sectionValues[i]));
-        const char* optionNames[] = {"alpha", "bw",      "maxIterations", "targetChi2", "dt",
+        for (int i = 0; i < 6; ++i)
+            mxSetField(geometry, 0, sectionNames[i], mxCreateDoubleScalar(sectionValues[i]));
+        const char* optionNames[] = {"alpha",  "bw",      "maxIterations", "targetChi2", "dt",
                                      "resync", "verbose", "coverage",      "tolerance",  "strike"};
         mxArray* choices = mxCreateStructMatrix(1, 1, 10, optionNames);
         const double optionValues[] = {0.2, 3, 2, -1, 1, 5, 0};
-        for (int i = 0; i < 7; ++i) mxSetField(choices, 0, optionNames[i], mxCreateDoubleScalar(optionValues[i]));
+        for (int i = 0; i < 7; ++i)
+            mxSetField(choices, 0, optionNames[i], mxCreateDoubleScalar(optionValues[i]));
         mxSetField(choices, 0, "coverage", mxCreateString(""));
         mxSetField(choices, 0, "tolerance", mxCreateDoubleScalar(1e-4));
         mxSetField(choices, 0, "strike", mxCreateDoubleScalar(std::numeric_limits<double>::infinity()));
-        values = {mxCreateString("physical"),
-                  doubleMatrix(data, columns, 1),
-                  doubleMatrix(positions, columns, 2),
-                  geometry,
-                  mxCreateDoubleScalar(500.0),
-                  doubleMatrix(psi, rows, columns),
-                  mxCreateDoubleScalar(1e-3),
-                  mxCreateLogicalMatrix(rows, columns),
-                  mxCreateDoubleMatrix(0, 0, mxREAL),
-                  choices};
+        values = {mxCreateString("physical"),          doubleMatrix(data, columns, 1),
+                  doubleMatrix(positions, columns, 2), geometry,
+                  mxCreateDoubleScalar(500.0),         doubleMatrix(psi, rows, columns),
+                  mxCreateDoubleScalar(1e-3),          mxCreateLogicalMatrix(rows, columns),
+                  mxCreateDoubleMatrix(0, 0, mxREAL),  choices};
     }
     ~OpenArguments()
     {
@@ -72,7 +70,10 @@ struct OpenArguments {
     }
 };
 
-mxArray* text(const char* command) { return mxCreateString(command); }
+mxArray* text(const char* command)
+{
+    return mxCreateString(command);
+}
 
 // Calls the entry with a command and arguments that the call destroys afterwards.
 EntryCall command(const char* name, std::vector<mxArray*> arguments = {})
@@ -139,20 +140,21 @@ TEST(SessionEntry, RefusesArgumentsItCannotReadAsTheyAre)
         {"sparse startPsi", I::startPsi, [] { return sparseDoubles(rows, columns); }, "badStartPsi"},
         {"sparse sigma", I::sigma, [] { return sparseDoubles(1, 1); }, "badSigma"},
         {"sparse contrast", I::contrast, [] { return sparseDoubles(1, 1); }, "badContrast"},
-        {"int32 observed", I::observed, [] { return mxCreateNumericMatrix(columns, 1, mxINT32_CLASS, mxREAL); },
-         "badObserved"},
-        {"uint8 startPsi", I::startPsi, [] { return mxCreateNumericMatrix(rows, columns, mxUINT8_CLASS, mxREAL); },
-         "badStartPsi"},
+        {"int32 observed", I::observed,
+         [] { return mxCreateNumericMatrix(columns, 1, mxINT32_CLASS, mxREAL); }, "badObserved"},
+        {"uint8 startPsi", I::startPsi,
+         [] { return mxCreateNumericMatrix(rows, columns, mxUINT8_CLASS, mxREAL); }, "badStartPsi"},
         {"single sigma", I::sigma, [] { return mxCreateNumericMatrix(1, 1, mxSINGLE_CLASS, mxREAL); },
          "badSigma"},
-        {"complex stations", I::stations, [] { return mxCreateDoubleMatrix(columns, 2, mxCOMPLEX); }, "badStations"},
+        {"complex stations", I::stations, [] { return mxCreateDoubleMatrix(columns, 2, mxCOMPLEX); },
+         "badStations"},
     };
     for (const Case& c : cases) {
         OpenArguments arguments;
         arguments.replace(c.argument, c.value());
         const EntryCall call = open(reserve(), arguments);
-        EXPECT_EQ(call.hostErrorId, std::string("lsgrav:lsgravInvert:") + c.reason) << c.why << ": "
-                                                                                    << call.hostErrorText;
+        EXPECT_EQ(call.hostErrorId, std::string("lsgrav:lsgravInvert:") + c.reason)
+            << c.why << ": " << call.hostErrorText;
         EXPECT_EQ(call.result, nullptr) << c.why;
     }
     const EntryCall call = [] {
@@ -173,8 +175,9 @@ TEST(SessionEntry, RefusesIdsThatNoReserveHandedOutBeforeCastingThem)
         const EntryCall opened = open(id, arguments);
         ASSERT_EQ(opened.hostErrorId, "") << opened.hostErrorText;
     }
-    const double notIds[] = {nan, 1e300, -1e300, std::numeric_limits<double>::infinity(), -1.0, 0.0, id + 0.5,
-                             id + 1.0, 2147483648.0};
+    const double notIds[] = {nan,         1e300, -1e300,   std::numeric_limits<double>::infinity(),
+                             -1.0,        0.0,   id + 0.5, id + 1.0,
+                             2147483648.0};
     for (const char* name : {"run", "result", "interrupt", "close"})
         for (double notId : notIds) {
             const EntryCall call = command(name, {mxCreateDoubleScalar(notId)});

@@ -343,7 +343,8 @@ mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag)
 mxArray* mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax)
 {
     checkedCount(m, n);
-    mxArray* array = newArray(mxLOGICAL_CLASS, m, n, mxREAL, static_cast<std::size_t>(std::max<mwSize>(nzmax, 1)));
+    mxArray* array =
+        newArray(mxLOGICAL_CLASS, m, n, mxREAL, static_cast<std::size_t>(std::max<mwSize>(nzmax, 1)));
     array->sparse = true;
     return array;
 }
