@@ -2,7 +2,7 @@
 #   make demo    build everything and run the main job (the demo inversion)
 #   make test    build everything and run every test (also under the sanitizers)
 #   make bench   run the benchmarks
-#   make fuzz    run the fuzzers for a bounded time (FUZZ_SECONDS)
+#   make fuzz    run the fuzzers for a bounded time (FUZZ_SECONDS) or count (FUZZ_RUNS)
 #   make package build the Octave package dist/lsgrav-<version>.tar.gz
 #   make python  install the Python package into the virtual environment $(VENV)
 SHELL := /bin/bash
@@ -11,7 +11,9 @@ ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
-# More libFuzzer options, e.g. FUZZ_FLAGS=-fork=6 for six workers at once.
+# Executions per fuzzer instead of a time, e.g. FUZZ_RUNS=10000000 (the fuzzers' bar).
+FUZZ_RUNS   ?=
+# More libFuzzer options, e.g. FUZZ_FLAGS=-fork=4 for four workers at once.
 FUZZ_FLAGS  ?=
 # Debian's interpreter, whose numpy, pybind11, matplotlib and dask the Python package uses.
 PYTHON      ?= /usr/bin/python3
@@ -73,7 +75,7 @@ fuzz: deps
 	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$(basename $$f); \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_FLAGS) \
+	  "$$f" $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS),-max_total_time=$(FUZZ_SECONDS)) -print_final_stats=1 $(FUZZ_FLAGS) \
 	    $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
 	done
 
