@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -143,6 +144,30 @@ inline double firstValue(const ArrayView& a)
     case ElementClass::uint64: return first(std::uint64_t{});
     default: return 0.0;
     }
+}
+
+/// A number as the refusal texts write it: the shorter of its plain and its exponent form,
+/// each with the fewest digits that give the number back (0.2, 500, 1e-6, 1e12), Inf, -Inf.
+inline std::string numberText(double v)
+{
+    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+    char digits[40];
+    std::string plain, exponent;
+    for (int precision = 1; precision <= 17 && plain.empty(); ++precision) {
+        std::snprintf(digits, sizeof digits, "%.*g", precision, v);
+        if (std::strtod(digits, nullptr) == v && !std::strchr(digits, 'e')) plain = digits;
+    }
+    for (int precision = 0; precision <= 16 && exponent.empty(); ++precision) {
+        std::snprintf(digits, sizeof digits, "%.*e", precision, v);
+        if (std::strtod(digits, nullptr) == v) exponent = digits;
+    }
+    // 1e-06 -> 1e-6, 1e+12 -> 1e12
+    const std::size_t e = exponent.find('e');
+    std::string power = exponent.substr(e + 1);
+    const bool negative = power[0] == '-';
+    power.erase(0, power.find_first_not_of("+-0"));
+    exponent = exponent.substr(0, e) + (negative ? "e-" : "e") + (power.empty() ? "0" : power);
+    return plain.empty() || exponent.size() < plain.size() ? exponent : plain;
 }
 
 /// Length of a vector: its rows, or its columns when it has exactly one row.

@@ -31,11 +31,11 @@ double finiteScalar(const ArrayView* a, const char* name, const char* reason)
 double spacing(const ArrayView* a, const char* name)
 {
     const double value = finiteScalar(a, name, "badSection");
-    if (!(value >= 1.0e-6 && value <= largestCoordinate))
+    if (!(value >= lsgrav::gravity::smallestSpacing && value <= largestCoordinate))
         refuse(ErrorKind::value, "badSection",
-               "section.%s must be a spacing > 0 in metres, between 1e-6 and 1e12 "
-               "(got %g).",
-               name, value);
+               "section.%s must be a spacing > 0 in metres, between %s and %s (got %g).", name,
+               numberText(lsgrav::gravity::smallestSpacing).c_str(), numberText(largestCoordinate).c_str(),
+               value);
     return value;
 }
 
@@ -147,9 +147,10 @@ void readSectionOption(const std::string& name, const ArrayView& value, const st
             refuse(ErrorKind::type, "badStrike",
                    "strike must be a real scalar: a length > 0 in metres, or Inf.");
         const double L = firstValue(value);
-        if (!(L >= 1.0e-6))
+        if (!(L >= lsgrav::gravity::smallestStrike))
             refuse(ErrorKind::value, "badStrike",
-                   "strike must be > 0: a length in metres of at least 1e-6, or Inf for 2-D (got %g).", L);
+                   "strike must be > 0: a length in metres of at least %s, or Inf for 2-D (got %g).",
+                   numberText(lsgrav::gravity::smallestStrike).c_str(), L);
         options.strike = L;
     } else if (option == "cache") {
         if ((!value.isNumeric() && value.elementClass != ElementClass::logical) || value.complex ||

@@ -14,9 +14,7 @@
 
 namespace arguments {
 
-/// Coordinates and lengths beyond this many metres are refused: squares of them stay far
-/// from overflow, and no survey comes near.
-constexpr double largestCoordinate = 1.0e12;
+using lsgrav::gravity::largestCoordinate;
 
 /// The fields of a section struct in the order z0, dz, x0, dx, rows, columns; null when absent.
 struct SectionFields {

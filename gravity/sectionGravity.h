@@ -17,6 +17,13 @@ constexpr double newtonConstant = 6.6743e-11;
 /// mGal in one m/s^2.
 constexpr double milligalPerSI = 1.0e5;
 
+/// The ranges every function that takes a section, stations or a strike accepts: spacings
+/// and strike lengths of at least 1e-6 m, coordinates and lengths within 1e12 m (squares of
+/// them stay far from overflow, and no survey comes near).
+constexpr double smallestSpacing = 1.0e-6;
+constexpr double smallestStrike = 1.0e-6;
+constexpr double largestCoordinate = 1.0e12;
+
 /// rows x columns rectangular cells; cell (r, c) is centred at depth z0 + r*dz and at
 /// position x0 + c*dx (metres, z positive down, dz > 0, dx > 0), spans +-dz/2 and +-dx/2
 /// about its centre and has the pixel index r + c*rows, as in the level-set grid.
@@ -44,7 +51,7 @@ double coverageOf(double psi, Coverage coverage);
 struct SectionModel {
     Section section;
     double contrast = 0.0;                                    ///< density contrast, kg/m^3
-    double strike = std::numeric_limits<double>::infinity();  ///< L >= 1e-6 m; infinite: 2-D
+    double strike = std::numeric_limits<double>::infinity();  ///< L >= smallestStrike; infinite: 2-D
     Coverage coverage = Coverage::binary;
 };
 

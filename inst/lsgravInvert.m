@@ -38,28 +38,31 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   contrast  density contrast of the body in kg/m^3 (negative for a basin).
   %   startPsi  M x N starting level set, negative inside the body, in cell units.
   %
-  %   Options, as name-value pairs (defaults in brackets):
+  %   Options, as name-value pairs (defaults in brackets). The compiled module holds
+  %   their table: lsgravInvertSession ('options') lists each with its accepted values.
   %     'sigma'          required: standard deviation of each datum, one value or one
   %                      per datum (size of observed), all > 0, in the unit of observed
-  %     'targetChi2'     stop when chi^2 <= this [the number of data used: the
-  %                      discrepancy principle]
-  %     'maxIterations'  accepted steps at most [500]
-  %     'alpha'          curvature weight; the speeds are scaled to largest size 1 [0.2]
+  %     'targetChi2'     stop when chi^2 <= this, a number > 0 [the number of data
+  %                      used: the discrepancy principle]
+  %     'maxIterations'  accepted steps at most, a whole number >= 0 [500]
+  %     'alpha'          curvature weight >= 0; the speeds are scaled to largest size 1 [0.2]
   %     'bw'             band width, whole number >= 2 [3]
   %     'dt'             first and largest step, 0 < dt <= 1: the front moves at most
   %                      2*dt cells per step, which the band can always follow [1]
   %     'resync'         steps between full recomputations and band rebuilds [5]
+  %     'tolerance'      stop with 'noProgress' when chi^2 falls by less than this
+  %                      fraction (0 <= tolerance < 1) over the last 10 accepted steps [1e-4]
   %     'coverage'       'fractional': a cell counts min(1, max(0, 1/2 - Psi)), so the
   %                      misfit changes smoothly as the front moves; 'binary': 1 where
   %                      Psi <= 0 ['fractional'; the seed model is always 'binary']
-  %     'strike'         strike length in metres, Inf for 2-D [Inf]
+  %     'strike'         strike length in metres, >= 1e-6, Inf for 2-D [Inf]
   %     'outside'        logical M x N: cells that must stay outside the body (air
   %                      above topography, known background) [none]
   %     'inside'         logical M x N: cells that must stay inside (a drilled
   %                      intersection) [none]. Both masks are enforced after every
   %                      step, and the gravity follows the enforced body exactly.
-  %     'verbose'        one line per accepted step: iteration, chi^2/target, mass per
-  %                      metre of strike, dt, seconds [false]
+  %     'verbose'        true, false, 1 or 0: one line per accepted step: iteration,
+  %                      chi^2/target, mass per metre of strike, dt, seconds [false]
   %     'model'          'physical': whole-cell closed forms in mGal; 'seed': the
   %                      point cells of fieldFromLevel with gridinfo geometry
   %                      ['physical']
@@ -67,7 +70,7 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   The loop stops, and result.stopReason says why, when
   %     'target'         chi^2 <= targetChi2;
   %     'noProgress'     every step down to dt/256 raises chi^2, or chi^2 fell by
-  %                      less than the fraction 'tolerance' [1e-4] over the last 10
+  %                      less than the fraction 'tolerance' over the last 10
   %                      accepted steps;
   %     'maxIterations'  maxIterations steps were accepted;
   %     'bodyVanished'   the front is gone: no cell is inside any more (the coverage
@@ -116,24 +119,12 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   if (nargin < 5)
     print_usage ();
   end
-  opts = invertOptions (varargin{:});
-  if (isempty (opts.sigma))
-    error ('lsgrav:lsgravInvert:noSigma', ...
-           'lsgravInvert: ''sigma'' is required: the standard deviation of each datum (> 0)');
-  end
-  core = struct ('alpha', opts.alpha, 'bw', opts.bw, 'maxIterations', opts.maxIterations, ...
-                 'targetChi2', opts.targetChi2, 'dt', opts.dt, 'resync', opts.resync, ...
-                 'verbose', double (opts.verbose), 'coverage', opts.coverage, ...
-                 'tolerance', opts.tolerance, ...
-                 'strike', opts.strike);
-  if (isempty (core.targetChi2))
-    core.targetChi2 = -1;
-  end
+  [opts, core] = invertOptions (varargin);
   % The closing is arranged before the session exists: a Ctrl-C that lands as 'open'
   % returns then closes it instead of leaving it open.
   id = session ('reserve');
   cleanup = onCleanup (@() closeSession (id, columns (observed)));
-  session ('open', id, opts.model, observed, stations, section, contrast, startPsi, ...
+  session ('open', id, observed, stations, section, contrast, startPsi, ...
            opts.sigma, opts.outside, opts.inside, core);
   while (! session ('run', id, 0.25))
   end
@@ -150,43 +141,24 @@ function varargout = session (varargin)
   end
 end
 
-function opts = invertOptions (varargin)
-  opts = struct ('sigma', [], 'targetChi2', [], 'maxIterations', 500, 'alpha', 0.2, ...
-                 'bw', 3, 'dt', 1, 'resync', 5, 'coverage', '', 'strike', Inf, ...
-                 'outside', [], 'inside', [], 'verbose', false, 'model', 'physical', ...
-                 'tolerance', 1e-4);
-  if (mod (numel (varargin), 2) != 0)
-    error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: options come as name, value pairs');
+function [opts, core] = invertOptions (args)
+  % The options of the table in the compiled module (its defaults, checked there) and the
+  % data arguments sigma, outside and inside.
+  table = session ('options');
+  opts = cell2struct ({table.default}, {table.name}, 2);
+  opts.sigma = [];
+  opts.outside = [];
+  opts.inside = [];
+  opts = nameValueOptions ('lsgravInvert', opts, args);
+  if (isempty (opts.sigma))
+    error ('lsgrav:lsgravInvert:noSigma', ...
+           'lsgravInvert: ''sigma'' is required: the standard deviation of each datum (> 0)');
   end
-  for k = 1:2:numel (varargin)
-    name = varargin{k};
-    if (! ischar (name) || ! isfield (opts, name))
-      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: unknown option "%s"; known: %s', ...
-             num2str (name), strjoin (fieldnames (opts)', ', '));
-    end
-    value = varargin{k + 1};
-    scalar = {'maxIterations', 'alpha', 'bw', 'dt', 'resync', 'strike', 'tolerance'};
-    if (any (strcmp (name, scalar)) && ! (isnumeric (value) && isreal (value) && isscalar (value)))
-      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: %s must be a real number', name);
-    end
-    if (strcmp (name, 'targetChi2') && ! (isempty (value) || (isnumeric (value) && isscalar (value) ...
-                                                                && isreal (value) && value > 0)))
-      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: targetChi2 must be a number > 0 or []');
-    end
-    if (any (strcmp (name, {'model', 'coverage'})) && ! ischar (value))
-      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: %s must be a text', name);
-    end
-    if (strcmp (name, 'verbose') && ! (isscalar (value) && (islogical (value) || isnumeric (value))))
-      error ('lsgrav:lsgravInvert:badOption', 'lsgravInvert: verbose must be true or false');
-    end
-    if (any (strcmp (name, {'sigma'})) && ! isnumeric (value))
-      error ('lsgrav:lsgravInvert:badSigma', 'lsgravInvert: sigma must be numeric and > 0');
-    end
-    if (isnumeric (value) && ! any (strcmp (name, {'outside', 'inside'})))
-      value = double (value);
-    end
-    opts.(name) = value;
+  if (! isnumeric (opts.sigma))
+    error ('lsgrav:lsgravInvert:badSigma', 'lsgravInvert: sigma must be numeric and > 0');
   end
+  opts.sigma = double (opts.sigma);
+  core = rmfield (opts, {'sigma', 'outside', 'inside'});
 end
 
 function closeSession (id, dataColumns)

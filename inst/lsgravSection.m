@@ -16,7 +16,8 @@
 %   The spacing must be uniform: every centre within 1e-6 of a spacing of
 %   z0 + r*dz (x0 + c*dx). Errors: lsgrav:lsgravSection:badZ, badX (not a real
 %   vector of at least 2 finite values), nonPositive (decreasing or repeated centres),
-%   nonUniform (uneven spacing).
+%   nonUniform (uneven spacing), badSection (a spacing or a coordinate outside the
+%   ranges that sectionGravity accepts).
 %
 %   Example:
 %     section = lsgravSection(5:10:995, -995:10:995)   % 100 x 200 cells of 10 m
@@ -29,6 +30,13 @@ function section = lsgravSection (z, x)
   [z0, dz, M] = centres (z, 'z', 'badZ');
   [x0, dx, N] = centres (x, 'x', 'badX');
   section = struct ('z0', z0, 'dz', dz, 'x0', x0, 'dx', dx, 'rows', M, 'columns', N);
+  % The ranges of every function that takes a section, checked by the compiled check.
+  try
+    lsgravInvertSession ('checkSection', section);
+  catch err
+    error ('lsgrav:lsgravSection:badSection', 'lsgravSection: %s', ...
+           regexprep (err.message, '^lsgravInvert(Session)?: ', ''));
+  end
 end
 
 function [first, spacing, count] = centres (v, name, reason)

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "argumentChecks.h"
+#include "inversionOptions.h"
 #include "NBcont2D.h"
 #include "zeroCrossingPoints.h"
 
@@ -101,16 +102,7 @@ void Inversion::checkProblem(MatrixView observed, MatrixView sigma, MatrixView s
         require(std::isfinite(startPsi.data[i]), "badStartPsi", "startPsi must hold finite values");
     checkMask(outside, "outside", M_, N_);
     checkMask(inside, "inside", M_, N_);
-    require(options_.bw >= 2, "badOption", "bw must be a whole number >= 2");
-    require(std::isfinite(options_.alpha) && options_.alpha >= 0.0, "badOption",
-            "alpha must be finite and >= 0");
-    require(options_.maxIterations >= 0, "badOption", "maxIterations must be a whole number >= 0");
-    require(options_.resync >= 1, "badOption", "resync must be a whole number >= 1");
-    require(std::isfinite(options_.dt) && options_.dt > 0.0 && options_.dt <= 1.0, "badOption",
-            "dt must be > 0 and <= 1: the front moves at most 2*dt cells, within the band's search");
-    require(std::isfinite(options_.targetChi2), "badOption", "targetChi2 must be finite");
-    require(options_.progressTolerance >= 0.0 && options_.progressTolerance < 1.0, "badOption",
-            "tolerance must be >= 0 and < 1: the fraction chi2 must fall by over 10 steps");
+    checkLoopOptions(options_);
     require(std::isfinite(model_->contrast()) && model_->contrast() != 0.0, "badContrast",
             "contrast must be a finite, non-zero density contrast (kg/m^3)");
 }

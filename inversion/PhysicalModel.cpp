@@ -13,7 +13,7 @@ namespace lsgrav::inversion {
 
 namespace {
 
-void require(bool condition, const char* reason, const char* text)
+void require(bool condition, const char* reason, const std::string& text)
 {
     if (!condition) throw arguments::ArgumentError(arguments::ErrorKind::value, reason, text);
 }
@@ -35,7 +35,9 @@ PhysicalModel::PhysicalModel(const gravity::Section& section, std::vector<double
     require(positiveFinite(section.dz) && positiveFinite(section.dx) && std::isfinite(section.z0) &&
                 std::isfinite(section.x0),
             "badSection", "the section needs finite z0 and x0 and finite spacings dz > 0 and dx > 0");
-    require(strike > 0.0, "badOption", "strike must be > 0 (metres) or Inf for 2-D");
+    require(strike >= gravity::smallestStrike, "badOption",
+            "strike must be a length >= " + arguments::numberText(gravity::smallestStrike) +
+                " in metres, or Inf for 2-D");
     require(!x_.empty(), "badStations", "stations must hold at least one station [x z]");
     for (std::size_t s = 0; s < x_.size(); ++s)
         require(std::isfinite(x_[s]) && std::isfinite(z_[s]), "badStations",

@@ -2,8 +2,10 @@
 // so that the Octave function can run the compiled loop in short chunks and stay
 // interruptible. Calls:
 //   id      = lsgravInvertSession('reserve')   (an id for the next open; nothing is kept yet)
-//             lsgravInvertSession('open', id, model, observed, stations, section, contrast,
+//             lsgravInvertSession('open', id, observed, stations, section, contrast,
 //                                 startPsi, sigma, outside, inside, options)
+//   table   = lsgravInvertSession('options')   (the options: name, default, range, help)
+//             lsgravInvertSession('checkSection', section)   (the ranges of every section function)
 //   stopped = lsgravInvertSession('run', id, seconds)
 //   r       = lsgravInvertSession('result', id)
 //   isOpen  = lsgravInvertSession('interrupt', id)   (stops a running loop)
@@ -17,11 +19,13 @@
 #include <string>
 
 #include "Inversion.h"
-#include "argumentChecks.h"
 #include "PhysicalModel.h"
 #include "SeedModel.h"
+#include "argumentChecks.h"
+#include "inversionOptions.h"
 #include "mexModule.h"
 #include "narrowband2Dmex.h"
+#include "sectionHostArguments.h"
 
 using namespace lsgrav::inversion;
 
@@ -64,69 +68,82 @@ MaskView maskOf(const mxArray* a, const char* name)
             static_cast<long>(view.columns)};
 }
 
-double scalarField(const mxArray* options, const char* name)
-{
-    const mxArray* f = mxGetField(options, 0, name);
-    if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxGetNumberOfElements(f) != 1)
-        refuse("badOption", std::string(name) + " must be a real scalar");
-    return mxGetScalar(f);
-}
-
-int wholeField(const mxArray* options, const char* name)
-{
-    const double v = scalarField(options, name);
-    if (!(v == std::floor(v)) || std::fabs(v) > 1e9)
-        refuse("badOption", std::string(name) + " must be a whole number");
-    return static_cast<int>(v);
-}
-
 std::string stringOf(const mxArray* a, const char* name)
 {
-    if (!mxIsChar(a)) refuse("badOption", std::string(name) + " must be a character string");
-    char buffer[64] = "";
-    mxGetString(a, buffer, sizeof buffer);
-    return buffer;
+    char* characters = mxIsChar(a) && mxGetM(a) <= 1 ? mxArrayToString(a) : nullptr;
+    if (characters == nullptr) refuse("badOption", std::string(name) + " must be a character string");
+    std::string text = characters;
+    mxFree(characters);
+    return text;
 }
 
-InversionOptions optionsOf(const mxArray* options)
+// An option's value as the table's check takes it: any real numeric class, a logical, a text.
+OptionValue optionValueOf(const mxArray* a)
 {
-    if (!mxIsStruct(options)) refuse("badOption", "options must be a struct");
-    InversionOptions o;
-    o.alpha = scalarField(options, "alpha");
-    o.bw = wholeField(options, "bw");
-    o.maxIterations = wholeField(options, "maxIterations");
-    o.targetChi2 = scalarField(options, "targetChi2");
-    o.dt = scalarField(options, "dt");
-    o.resync = wholeField(options, "resync");
-    o.verbose = scalarField(options, "verbose") != 0.0;
-    o.progressTolerance = scalarField(options, "tolerance");
-    return o;
+    OptionValue value;
+    const arguments::ArrayView view = hostArrayView(a);
+    if (mxIsEmpty(a)) {
+        value.is = OptionValue::Is::empty;
+    } else if (mxIsChar(a) && mxGetM(a) == 1) {
+        value.is = OptionValue::Is::text;
+        value.text = stringOf(a, "option");
+    } else if (view.elements() != 1 || view.complex || view.sparse) {
+        value.is = OptionValue::Is::other;
+    } else if (mxIsLogical(a)) {
+        value.is = OptionValue::Is::logical;
+        value.number = mxIsLogicalScalarTrue(a) ? 1.0 : 0.0;
+    } else if (view.isNumeric()) {
+        value.is = OptionValue::Is::number;
+        value.number = arguments::firstValue(view);
+    } else {
+        value.is = OptionValue::Is::other;
+    }
+    return value;
 }
 
-// The choices that select and shape the forward model, read from the options struct.
-struct ModelChoice {
-    std::string coverage;  ///< "binary", "fractional" or "" (the model's default)
-    double strike;         ///< metres; Inf for 2-D
-};
-
-ModelChoice modelChoiceOf(const mxArray* options)
+InversionSettings settingsOf(const mxArray* options)
 {
-    const mxArray* coverage = mxGetField(options, 0, "coverage");
-    if (coverage == nullptr) refuse("badOption", "options must hold coverage");
-    ModelChoice choice{stringOf(coverage, "coverage"), scalarField(options, "strike")};
-    if (!choice.coverage.empty() && choice.coverage != "binary" && choice.coverage != "fractional")
-        refuse("badOption", "coverage must be 'binary' or 'fractional', not '" + choice.coverage + "'");
-    if (!(choice.strike > 0.0)) refuse("badOption", "strike must be > 0 (metres) or Inf for 2-D");
-    return choice;
+    if (!mxIsStruct(options) || mxGetNumberOfElements(options) != 1)
+        refuse("badOption", "options must be a struct");
+    std::vector<OptionValue> values;
+    for (const OptionSpec& spec : inversionOptionTable()) {
+        const mxArray* field = mxGetField(options, 0, spec.name);
+        values.push_back(field == nullptr ? OptionValue{} : optionValueOf(field));
+    }
+    return checkedSettings(values, Spelling::octave);
+}
+
+// The table for lsgravInvert.m: one element per option, with its name, default (as the
+// options struct holds it: [] where it depends on the model or the data), the default as the
+// help writes it, accepted values and help.
+mxArray* optionTable()
+{
+    const std::vector<OptionSpec>& table = inversionOptionTable();
+    const char* names[] = {"name", "default", "defaultText", "range", "help"};
+    mxArray* out = mxCreateStructMatrix(table.size(), 1, 5, names);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const OptionSpec& spec = table[i];
+        mxArray* fallback = nullptr;
+        if (spec.modelDefault || spec.emptyMeansDefault)
+            fallback = mxCreateDoubleMatrix(0, 0, mxREAL);
+        else if (spec.kind == OptionKind::choice)
+            fallback = mxCreateString(spec.choices.front().c_str());
+        else if (spec.kind == OptionKind::flag)
+            fallback = mxCreateLogicalScalar(spec.defaultNumber != 0.0);
+        else
+            fallback = mxCreateDoubleScalar(spec.defaultNumber);
+        mxSetField(out, i, "name", mxCreateString(spec.name));
+        mxSetField(out, i, "default", fallback);
+        mxSetField(out, i, "defaultText", mxCreateString(defaultText(spec, Spelling::octave).c_str()));
+        mxSetField(out, i, "range", mxCreateString(rangeText(spec, Spelling::octave).c_str()));
+        mxSetField(out, i, "help", mxCreateString(spec.help));
+    }
+    return out;
 }
 
 std::unique_ptr<ForwardModel> seedModel(const mxArray* stations, const mxArray* section,
-                                        const MatrixView& startPsi, double contrast,
-                                        const ModelChoice& choice)
+                                        const MatrixView& startPsi, double contrast)
 {
-    if (choice.coverage == "fractional")
-        refuse("badOption", "the seed model counts whole cells: coverage must be 'binary'");
-    if (!std::isinf(choice.strike)) refuse("badOption", "the seed model is 2-D: strike must be Inf");
     if (!mxIsEmpty(stations))
         refuse("badStations", "with 'model', 'seed' the stations are one per column, given by the "
                               "gridinfo: pass [] as stations");
@@ -139,40 +156,15 @@ std::unique_ptr<ForwardModel> seedModel(const mxArray* stations, const mxArray* 
                                        gridinfo.data, contrast);
 }
 
-double sectionField(const mxArray* section, const char* name)
+std::unique_ptr<ForwardModel> physicalModel(const mxArray* stations, const mxArray* section, double contrast,
+                                            const InversionSettings& settings)
 {
-    const mxArray* f = mxGetField(section, 0, name);
-    if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxGetNumberOfElements(f) != 1)
-        refuse("badSection", std::string("section must be the struct of lsgravSection, with the double "
-                                         "scalar field ") + name);
-    return mxGetScalar(f);
-}
-
-std::unique_ptr<ForwardModel> physicalModel(const mxArray* stations, const mxArray* section,
-                                            const MatrixView& startPsi, double contrast,
-                                            const ModelChoice& choice)
-{
-    if (!mxIsStruct(section) || mxGetNumberOfElements(section) != 1)
-        refuse("badSection",
-               "section must be the 1 x 1 struct of lsgravSection (rows, columns, z0, dz, x0, dx)");
-    lsgrav::gravity::Section geometry;
-    const double rows = sectionField(section, "rows"), columns = sectionField(section, "columns");
-    if (rows != startPsi.rows || columns != startPsi.columns)
-        refuse("sizesDisagree", "startPsi must be " + std::to_string(static_cast<long>(rows)) + " x " +
-                                    std::to_string(static_cast<long>(columns)) + " like the section, not " +
-                                    std::to_string(startPsi.rows) + " x " + std::to_string(startPsi.columns));
-    geometry.rows = static_cast<int>(rows);
-    geometry.columns = static_cast<int>(columns);
-    geometry.z0 = sectionField(section, "z0");
-    geometry.dz = sectionField(section, "dz");
-    geometry.x0 = sectionField(section, "x0");
-    geometry.dx = sectionField(section, "dx");
-    const MatrixView at = realMatrix(stations, "badStations", "stations (S x 2 [x z] in metres)");
-    if (at.columns != 2 || at.rows < 1) refuse("badStations", "stations must be S x 2 [x z] in metres");
-    std::vector<double> x(at.data, at.data + at.rows), z(at.data + at.rows, at.data + 2 * at.rows);
-    const Coverage coverage = choice.coverage == "binary" ? Coverage::binary : Coverage::fractional;
-    return std::make_unique<PhysicalModel>(geometry, std::move(x), std::move(z), contrast, choice.strike,
-                                           coverage);
+    const lsgrav::gravity::Section geometry = hostSection(section);
+    const lsgrav::gravity::Stations at = arguments::checkStations(hostArrayView(stations));
+    const Coverage coverage = settings.coverage == "binary" ? Coverage::binary : Coverage::fractional;
+    return std::make_unique<PhysicalModel>(geometry, std::vector<double>(at.x, at.x + at.count),
+                                           std::vector<double>(at.z, at.z + at.count), contrast,
+                                           settings.strike, coverage);
 }
 
 void printLine(const std::string& line)
@@ -202,28 +194,20 @@ int reservedIdOf(const mxArray* a)
 
 void open(int nrhs, const mxArray* prhs[])
 {
-    if (nrhs != 12) refuse("badCall", "open takes an id and 10 arguments after the command");
+    if (nrhs != 11) refuse("badCall", "open takes an id and 9 arguments after the command");
     const int id = reservedIdOf(prhs[1]);
-    ++prhs;  // the arguments after the id
-    const std::string model = stringOf(prhs[1], "model");
     const MatrixView observed = realMatrix(prhs[2], "badObserved", "observed");
     const MatrixView startPsi = realMatrix(prhs[6], "badStartPsi", "startPsi");
-    const MatrixView contrast = realMatrix(prhs[5], "badContrast", "contrast");
-    if (contrast.count() != 1) refuse("badContrast", "contrast must be one density contrast (kg/m^3)");
+    const double contrast = arguments::checkContrast(hostArrayView(prhs[5]));
     const MatrixView sigma = realMatrix(prhs[7], "badSigma", "sigma");
     const MaskView outside = maskOf(prhs[8], "outside");
     const MaskView inside = maskOf(prhs[9], "inside");
-    const InversionOptions options = optionsOf(prhs[10]);
-    const ModelChoice choice = modelChoiceOf(prhs[10]);
-    std::unique_ptr<ForwardModel> forward;
-    if (model == "seed")
-        forward = seedModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
-    else if (model == "physical")
-        forward = physicalModel(prhs[3], prhs[4], startPsi, contrast.data[0], choice);
-    else
-        refuse("badOption", "model must be 'physical' or 'seed', not '" + model + "'");
+    const InversionSettings settings = settingsOf(prhs[10]);
+    std::unique_ptr<ForwardModel> forward = settings.model == "seed"
+                                                ? seedModel(prhs[3], prhs[4], startPsi, contrast)
+                                                : physicalModel(prhs[3], prhs[4], contrast, settings);
     auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, startPsi, outside,
-                                                 inside, options, printLine);
+                                                 inside, settings.loop, printLine);
     if (sessions().empty()) mexLock();
     sessions()[id] = std::move(inversion);
 }
@@ -262,9 +246,9 @@ mxArray* bandStructOf(const NBcont& band)
 
 void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
 {
-    const char* names[] = {"Psi", "band", "predicted", "chi2", "mass", "dt", "iterations",
-                           "stopReason", "seconds", "targetChi2", "dataUsed", "model", "coverage",
-                           "contrast"};
+    const char* names[] = {"Psi",      "band",       "predicted",  "chi2",    "mass",
+                           "dt",       "iterations", "stopReason", "seconds", "targetChi2",
+                           "dataUsed", "model",      "coverage",   "contrast"};
     mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
     const NBcont& band = inversion.band();
     mxArray* psi = mxCreateDoubleMatrix(band.imgSz[0], band.imgSz[1], mxREAL);
@@ -300,6 +284,15 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
         return;
     }
     if (command == "open") return open(nrhs, prhs);
+    if (command == "checkSection") {
+        if (nrhs != 2) refuse("badCall", "checkSection takes one section");
+        hostSection(prhs[1]);
+        return;
+    }
+    if (command == "options") {
+        plhs[0] = optionTable();
+        return;
+    }
     if (command == "interrupt") {  // true when the session was still open
         const bool isOpen = sessions().count(sessionIdOf(nrhs > 1 ? prhs[1] : nullptr)) > 0;
         if (isOpen) sessionOf(nrhs, prhs).interrupt();

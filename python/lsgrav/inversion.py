@@ -1,6 +1,5 @@
 """Level-set inversion of a gravity profile in one call: the compiled loop of Octave's
 ``lsgravInvert``, with the same options, stop rules and result."""
-import math
 import sys
 from dataclasses import dataclass
 
@@ -83,14 +82,18 @@ class InversionInterrupted(KeyboardInterrupt):
         self.result = result
 
 
-DEFAULTS = _core.inversion_defaults()
-"""The loop's defaults (those of Octave's lsgravInvert): alpha, bw, max_iterations, dt,
-resync and tolerance."""
+OPTIONS = tuple(_core.inversion_options())
+"""The loop's options table, shared with Octave's lsgravInvert: for each option its Python
+``name``, ``octave_name``, ``default`` (None where it depends on the model or the data),
+``default_text``, the accepted values (``range``) and ``help``."""
+
+DEFAULTS = {option["name"]: option["default"] for option in OPTIONS}
+"""The loop's defaults by Python name (those of Octave's lsgravInvert)."""
 
 
 def invert(observed, stations, section, contrast, start_psi, *, sigma, target_chi2=None,
-           max_iterations=None, alpha=None, bw=None, dt=None, resync=None, coverage=None,
-           strike=math.inf, outside=None, inside=None, verbose=False, model="physical", tolerance=None):
+           max_iterations=None, alpha=None, bw=None, dt=None, resync=None, tolerance=None, coverage=None,
+           strike=None, verbose=None, model=None, outside=None, inside=None):
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
     Every iteration runs in C++: curve points from the band's zero crossings, the speed
@@ -116,32 +119,32 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     sigma : float or array_like of the shape of observed
         Standard deviation of each datum, > 0, in the unit of observed. Required.
     target_chi2 : float, optional
-        Stop when chi^2 <= this; by default the number of data used.
-    max_iterations : int, optional
-        Accepted steps at most (``DEFAULTS["max_iterations"]``, 500).
-    alpha : float, optional
-        Curvature weight, the speeds scaled to largest size 1 (``DEFAULTS["alpha"]``, 0.2).
-    bw : int, optional
-        Band width, >= 2 (3).
-    dt : float, optional
-        First and largest step, 0 < dt <= 1 (1).
-    resync : int, optional
-        Steps between full recomputations and band rebuilds (5).
+        Stop when chi^2 <= this (> 0); by default the number of data used.
+    max_iterations : int, default 500
+        Accepted steps at most, a whole number >= 0.
+    alpha : float, default 0.2
+        Curvature weight >= 0, the speeds scaled to largest size 1.
+    bw : int, default 3
+        Band width, >= 2.
+    dt : float, default 1
+        First and largest step, 0 < dt <= 1.
+    resync : int, default 5
+        Steps between full recomputations and band rebuilds.
+    tolerance : float, default 1e-4
+        Stop with ``"noProgress"`` when chi^2 falls by less than this fraction over the
+        last 10 accepted steps (0 <= tolerance < 1).
     coverage : {"fractional", "binary"}, optional
         Default fractional for the physical model; the seed model is always binary.
     strike : float, default inf
-        Strike length in metres (2.5-D), inf for 2-D.
+        Strike length in metres (2.5-D), >= 1e-6; inf for 2-D.
+    verbose : bool, default False
+        Write one line per accepted step to standard output (a bool, or 0 or 1).
+    model : {"physical", "seed"}, default 'physical'
     outside, inside : array_like of bool, shape (M, N), optional
         Cells that must stay outside / inside; enforced after every step.
-    verbose : bool, default False
-        Write one line per accepted step to standard output.
-    model : {"physical", "seed"}
-    tolerance : float, optional
-        Stop with ``"noProgress"`` when chi^2 falls by less than this fraction over the
-        last 10 accepted steps (``DEFAULTS["tolerance"]``, 1e-4).
 
-    Every default left out is the loop's own, ``lsgrav.inversion.DEFAULTS``, as for
-    Octave's ``lsgravInvert``.
+    Every option left out (or None) takes the default of the table the loop and Octave's
+    ``lsgravInvert`` share, ``lsgrav.inversion.OPTIONS``.
 
     Returns
     -------
@@ -151,40 +154,35 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     ------
     TypeError, ValueError
         With the identifier ``lsgrav:lsgravInvert:<reason>`` and the texts of Octave's
-        ``lsgravInvert`` (sizesDisagree, badSigma, noSigma, badMask, masksOverlap, noBody,
-        noData, badOption, ...).
+        ``lsgravInvert``, the options named as Python spells them (sizesDisagree,
+        badSigma, noSigma, badMask, masksOverlap, noBody, noData, badOption, ...).
     InversionInterrupted
         On Ctrl-C, carrying the state reached.
     """
-    given = {"max_iterations": max_iterations, "alpha": alpha, "bw": bw, "dt": dt, "resync": resync,
-             "tolerance": tolerance}
-    chosen = {name: DEFAULTS[name] if value is None else value for name, value in given.items()}
-    options = _options(sigma, target_chi2, chosen["max_iterations"], chosen["alpha"], chosen["bw"],
-                       chosen["dt"], chosen["resync"], coverage, strike, verbose, model, chosen["tolerance"])
+    given = locals()
+    options = {option["name"]: given[option["name"]] for option in OPTIONS}
+    if sigma is None:
+        raise ArgumentValueError("'sigma' is required: the standard deviation of each datum (> 0)",
+                                 "lsgrav:lsgravInvert:noSigma")
     observed = np.asarray(observed)
     if observed.ndim == 1:
         observed = observed[:, None]
     sigma = np.asarray(sigma)
     if sigma.ndim == 1 and sigma.size == observed.shape[0] and sigma.size > 1:
         sigma = sigma[:, None]
-    if model == "seed":
-        if options["coverage"] == "fractional":
-            _bad_option("the seed model counts whole cells: coverage must be 'binary'")
-        if not math.isinf(options["strike"]):
-            _bad_option("the seed model is 2-D: strike must be Inf")
+    if isinstance(model, str) and model == "seed":
         if stations is not None and np.size(stations) > 0:
             raise ArgumentValueError("with 'model', 'seed' the stations are one per column, given by the "
                                      "gridinfo: pass [] as stations", "lsgrav:lsgravInvert:badStations")
         stations = None
-    loop = _core.Inversion(model, observed, section, float(contrast), start_psi, sigma, outside, inside,
-                           options, stations)
+    loop = _core.Inversion(observed, section, contrast, start_psi, sigma, outside, inside, options, stations)
     try:
         while not loop.run(0.25):
-            _write(loop.take_lines(), verbose)
+            _write(loop.take_lines())
     except KeyboardInterrupt:
         loop.interrupt()
         raise InversionInterrupted(_result(loop)) from None
-    _write(loop.take_lines(), verbose)
+    _write(loop.take_lines())
     return _result(loop)
 
 
@@ -194,42 +192,7 @@ def _result(loop):
     return InversionResult(**fields)
 
 
-def _write(lines, verbose):
-    if verbose and lines:
+def _write(lines):
+    if lines:
         sys.stdout.write("".join(lines))
         sys.stdout.flush()
-
-
-def _bad_option(text):
-    raise ArgumentValueError(text, "lsgrav:lsgravInvert:badOption")
-
-
-def _options(sigma, target_chi2, max_iterations, alpha, bw, dt, resync, coverage, strike, verbose, model,
-             tolerance):
-    if sigma is None:
-        raise ArgumentValueError("'sigma' is required: the standard deviation of each datum (> 0)",
-                                 "lsgrav:lsgravInvert:noSigma")
-    numbers = {"maxIterations": max_iterations, "alpha": alpha, "bw": bw, "dt": dt, "resync": resync,
-               "strike": strike, "tolerance": tolerance}
-    for name, value in numbers.items():
-        if isinstance(value, bool) or not isinstance(value, (int, float, np.integer, np.floating)):
-            raise ArgumentTypeError(f"{name} must be a real number", "lsgrav:lsgravInvert:badOption")
-    for name in ("maxIterations", "bw", "resync"):
-        if not float(numbers[name]).is_integer():
-            _bad_option(f"{name} must be a whole number")
-    if target_chi2 is not None and not (isinstance(target_chi2, (int, float, np.integer, np.floating))
-                                        and target_chi2 > 0):
-        _bad_option("targetChi2 must be a number > 0 or []")
-    for name, value in (("model", model), ("coverage", coverage)):
-        if value is not None and not isinstance(value, str):
-            raise ArgumentTypeError(f"{name} must be a text", "lsgrav:lsgravInvert:badOption")
-    if model not in ("physical", "seed"):
-        _bad_option(f"model must be 'physical' or 'seed', not '{model}'")
-    if coverage not in (None, "binary", "fractional"):
-        _bad_option(f"coverage must be 'binary' or 'fractional', not '{coverage}'")
-    if not float(strike) > 0:
-        _bad_option("strike must be > 0 (metres) or Inf for 2-D")
-    return {"alpha": float(alpha), "bw": int(bw), "maxIterations": int(max_iterations),
-            "targetChi2": -1.0 if target_chi2 is None else float(target_chi2), "dt": float(dt),
-            "resync": int(resync), "verbose": bool(verbose), "coverage": coverage or "",
-            "strike": float(strike), "tolerance": float(tolerance)}

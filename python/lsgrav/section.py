@@ -41,12 +41,15 @@ class Section:
         Raises
         ------
         ArgumentTypeError, ArgumentValueError
-            With the identifiers ``lsgrav:lsgravSection:badZ``, ``badX``, ``nonPositive``
-            and ``nonUniform`` and the texts of ``lsgravSection``.
+            With the identifiers ``lsgrav:lsgravSection:badZ``, ``badX``, ``nonPositive``,
+            ``nonUniform`` and ``badSection`` (spacings or coordinates outside the ranges of
+            ``section_gravity``) and the texts of ``lsgravSection``.
         """
         M, z0, dz = _centres(z, "z", "badZ")
         N, x0, dx = _centres(x, "x", "badX")
-        return cls(M, N, z0, dz, x0, dx)
+        section = cls(M, N, z0, dz, x0, dx)
+        _core.check_section(section)
+        return section
 
     @property
     def z(self):

@@ -5,9 +5,12 @@
 #include "Inversion.h"
 #include "PhysicalModel.h"
 #include "SeedModel.h"
+#include "inversionOptions.h"
 #include "pyBand.h"
 #include "pySection.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,24 +43,45 @@ Mask maskOf(py::handle mask)
     return out;
 }
 
-template <class T>
-T option(const py::dict& options, const char* name)
+// An option's value as the table's check takes it. A Python int of any size is a number (one
+// too large for a double is infinite, and out of any range); a bool is a truth value.
+inv::OptionValue optionValueOf(py::handle value)
 {
-    return py::cast<T>(options[name]);
+    using Is = inv::OptionValue::Is;
+    inv::OptionValue out;
+    const py::module_ numpy = py::module_::import("numpy");
+    if (value.is_none()) {
+        out.is = Is::absent;
+    } else if (py::isinstance<py::bool_>(value) || py::isinstance(value, numpy.attr("bool_"))) {
+        out.is = Is::logical;
+        out.number = value.cast<bool>() ? 1.0 : 0.0;
+    } else if (py::isinstance<py::int_>(value) || py::isinstance(value, numpy.attr("integer"))) {
+        out.is = Is::number;
+        const double largest = std::numeric_limits<double>::max();
+        const py::int_ whole = py::reinterpret_borrow<py::object>(value).attr("__index__")();
+        if (whole > py::int_(py::float_(largest)) || whole < py::int_(py::float_(-largest)))
+            out.number = whole > py::int_(0) ? HUGE_VAL : -HUGE_VAL;
+        else
+            out.number = py::float_(whole).cast<double>();
+    } else if (py::isinstance<py::float_>(value) || py::isinstance(value, numpy.attr("floating"))) {
+        out.is = Is::number;
+        out.number = value.cast<double>();
+    } else if (py::isinstance<py::str>(value)) {
+        out.is = Is::text;
+        out.text = value.cast<std::string>();
+    } else {
+        out.is = Is::other;
+    }
+    return out;
 }
 
-inv::InversionOptions optionsOf(const py::dict& options)
+inv::InversionSettings settingsOf(const py::dict& options)
 {
-    inv::InversionOptions o;
-    o.alpha = option<double>(options, "alpha");
-    o.bw = option<int>(options, "bw");
-    o.maxIterations = option<int>(options, "maxIterations");
-    o.targetChi2 = option<double>(options, "targetChi2");
-    o.dt = option<double>(options, "dt");
-    o.resync = option<int>(options, "resync");
-    o.verbose = option<bool>(options, "verbose");
-    o.progressTolerance = option<double>(options, "tolerance");
-    return o;
+    std::vector<inv::OptionValue> values;
+    for (const inv::OptionSpec& spec : inv::inversionOptionTable())
+        values.push_back(options.contains(spec.pythonName) ? optionValueOf(options[spec.pythonName])
+                                                           : inv::OptionValue{});
+    return inv::checkedSettings(values, inv::Spelling::python);
 }
 
 DoubleArray rowOf(const std::vector<double>& values)
@@ -74,11 +98,14 @@ const Argument& realMatrix(const Argument& a, const char* reason, const char* te
 
 }  // namespace
 
-PyInversion::PyInversion(const std::string& model, py::handle observed, py::handle geometry, double contrast,
-                         py::handle startPsi, py::handle sigma, py::handle outside, py::handle inside,
-                         const py::dict& options, py::handle stations)
+PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle contrast, py::handle startPsi,
+                         py::handle sigma, py::handle outside, py::handle inside, const py::dict& options,
+                         py::handle stations)
 {
     translatingErrors("lsgravInvert", [&] {
+        const inv::InversionSettings settings = settingsOf(options);
+        const Argument density = doubleArgument(contrast);
+        const double rho = arguments::checkContrast(density.view);
         const Argument data = doubleArgument(observed);
         const Argument start = doubleArgument(startPsi);
         const Argument spread = doubleArgument(sigma);
@@ -87,7 +114,7 @@ PyInversion::PyInversion(const std::string& model, py::handle observed, py::hand
         realMatrix(spread, "badSigma", "sigma must be a real double matrix");
         const Mask outsideMask = maskOf(outside), insideMask = maskOf(inside);
         std::unique_ptr<inv::ForwardModel> forward;
-        if (model == "seed") {
+        if (settings.model == "seed") {
             const Argument gridinfo = doubleArgument(geometry);
             realMatrix(gridinfo, "badSection",
                        "gridinfo (the section of the seed model) must be a real double matrix");
@@ -97,24 +124,22 @@ PyInversion::PyInversion(const std::string& model, py::handle observed, py::hand
             arguments::requireFinite(gridinfo.doubles(), 8, "badSection", "gridinfo must hold finite values");
             forward = std::make_unique<inv::SeedModel>(static_cast<int>(start.view.rows),
                                                        static_cast<int>(start.view.columns),
-                                                       gridinfo.doubles(), contrast);
+                                                       gridinfo.doubles(), rho);
         } else {
             const lsgrav::gravity::Section section = sectionOf(geometry);
             const Argument points = doubleArgument(stations);
             const lsgrav::gravity::Stations at = arguments::checkStations(points.view);
-            const inv::Coverage coverage = option<std::string>(options, "coverage") == "binary"
-                                               ? inv::Coverage::binary
-                                               : inv::Coverage::fractional;
-            forward =
-                std::make_unique<inv::PhysicalModel>(section, std::vector<double>(at.x, at.x + at.count),
-                                                     std::vector<double>(at.z, at.z + at.count), contrast,
-                                                     option<double>(options, "strike"), coverage);
+            const inv::Coverage coverage =
+                settings.coverage == "binary" ? inv::Coverage::binary : inv::Coverage::fractional;
+            forward = std::make_unique<inv::PhysicalModel>(
+                section, std::vector<double>(at.x, at.x + at.count),
+                std::vector<double>(at.z, at.z + at.count), rho, settings.strike, coverage);
         }
         dataColumns_ = static_cast<int>(data.view.columns);
         auto printer = [this](const std::string& line) { lines_.push_back(line); };
         inversion_ = std::make_unique<inv::Inversion>(std::move(forward), matrixOf(data), matrixOf(spread),
                                                       matrixOf(start), outsideMask.view, insideMask.view,
-                                                      optionsOf(options), printer);
+                                                      settings.loop, printer);
         return 0;
     });
 }
@@ -166,26 +191,41 @@ py::dict PyInversion::result() const
     return out;
 }
 
-// The loop's defaults, so that invert's match lsgravInvert's without a second copy.
-py::dict inversionDefaults()
+// The options table for the Python layer: each option's Python name, default (None where it
+// depends on the model or the data), accepted values and help.
+py::list inversionOptions()
 {
-    const inv::InversionOptions o;
-    py::dict out;
-    out["alpha"] = o.alpha;
-    out["bw"] = o.bw;
-    out["max_iterations"] = o.maxIterations;
-    out["dt"] = o.dt;
-    out["resync"] = o.resync;
-    out["tolerance"] = o.progressTolerance;
+    py::list out;
+    for (const inv::OptionSpec& spec : inv::inversionOptionTable()) {
+        py::object fallback = py::none();
+        if (spec.modelDefault || spec.emptyMeansDefault)
+            fallback = py::none();
+        else if (spec.kind == inv::OptionKind::choice)
+            fallback = py::str(spec.choices.front());
+        else if (spec.kind == inv::OptionKind::flag)
+            fallback = py::bool_(spec.defaultNumber != 0.0);
+        else if (spec.kind == inv::OptionKind::wholeNumber)
+            fallback = py::int_(static_cast<long long>(spec.defaultNumber));
+        else
+            fallback = py::float_(spec.defaultNumber);
+        py::dict entry;
+        entry["name"] = spec.pythonName;
+        entry["octave_name"] = spec.name;
+        entry["default"] = fallback;
+        entry["default_text"] = inv::defaultText(spec, inv::Spelling::python);
+        entry["range"] = inv::rangeText(spec, inv::Spelling::python);
+        entry["help"] = spec.help;
+        out.append(entry);
+    }
     return out;
 }
 
 void bindInversion(py::module_& m)
 {
-    m.def("inversion_defaults", &inversionDefaults);
+    m.def("inversion_options", &inversionOptions);
     py::class_<PyInversion>(m, "Inversion")
-        .def(py::init<const std::string&, py::handle, py::handle, double, py::handle, py::handle, py::handle,
-                      py::handle, const py::dict&, py::handle>())
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
+                      const py::dict&, py::handle>())
         .def("run", &PyInversion::run)
         .def("interrupt", &PyInversion::interrupt)
         .def("take_lines", &PyInversion::takeLines)

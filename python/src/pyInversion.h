@@ -18,9 +18,10 @@ class PyInversion {
 public:
     /// Checks the problem and builds the start; a refusal raises the package's ValueError
     /// or TypeError with the identifier "lsgrav:lsgravInvert:<reason>".
-    PyInversion(const std::string& model, py::handle observed, py::handle geometry, double contrast,
-                py::handle startPsi, py::handle sigma, py::handle outside, py::handle inside,
-                const py::dict& options, py::handle stations);
+    /// options: the table's options by their Python names (None or left out: the default).
+    PyInversion(py::handle observed, py::handle geometry, py::handle contrast, py::handle startPsi,
+                py::handle sigma, py::handle outside, py::handle inside, const py::dict& options,
+                py::handle stations);
     ~PyInversion();
     /// Runs accepted steps for about `seconds` without the GIL; true once the loop stopped.
     bool run(double seconds);

@@ -121,6 +121,10 @@ arguments::SectionOptions sectionOptions(py::handle coverage, py::handle strike,
 
 void bindSection(py::module_& m)
 {
+    // The ranges every section function accepts, for lsgrav.Section.from_centres.
+    m.def("check_section", [](py::handle section) {
+        translatingErrors("lsgravSection", [&] { return sectionOf(section).rows; });
+    });
     m.def("section_gravity", &sectionGravity);
     m.def("section_gravity_delta", &sectionGravityDelta);
     m.def("cell_attraction", &cellAttraction);

@@ -2,6 +2,7 @@
 refusals; Ctrl-C stops it and keeps the state reached (the demo test checks that a small
 physical inversion reaches its target)."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -80,29 +81,66 @@ def seed_case():
 
 
 REFUSALS = [
-    ({"sigma": None}, ValueError, "noSigma"),
-    ({"sigma": -1.0}, ValueError, "badSigma"),
-    ({"sigma": 1j}, TypeError, "badSigma"),
-    ({"sigma": [1.0, 2.0]}, ValueError, "sizesDisagree"),
-    ({"start_psi": np.ones((30, 60))}, ValueError, "noBody"),
-    ({"start_psi": np.ones((5, 5))}, ValueError, "sizesDisagree"),
-    ({"start_psi": 1j * np.ones((30, 60))}, TypeError, "badStartPsi"),
-    ({"outside": np.ones((3, 3), bool)}, ValueError, "badMask"),
-    ({"bw": 2.5}, ValueError, "badOption"),
-    ({"alpha": "big"}, TypeError, "badOption"),
-    ({"coverage": "fractional"}, ValueError, "badOption"),
-    ({"model": "other"}, ValueError, "badOption"),
+    ({"sigma": None}, ValueError, "noSigma", ""),
+    ({"sigma": -1.0}, ValueError, "badSigma", ""),
+    ({"sigma": 1j}, TypeError, "badSigma", ""),
+    ({"sigma": [1.0, 2.0]}, ValueError, "sizesDisagree", ""),
+    ({"start_psi": np.ones((30, 60))}, ValueError, "noBody", ""),
+    ({"start_psi": np.ones((5, 5))}, ValueError, "sizesDisagree", ""),
+    ({"start_psi": 1j * np.ones((30, 60))}, TypeError, "badStartPsi", ""),
+    ({"outside": np.ones((3, 3), bool)}, ValueError, "badMask", ""),
+    ({"contrast": "500"}, TypeError, "badContrast", ""),
+    # the options table: Python's names, the range in the text, bool only for switches
+    ({"bw": 2.5}, ValueError, "badOption", "bw must be a whole number from 2 to 2147483647"),
+    ({"alpha": "big"}, TypeError, "badOption", "alpha must be a real number >= 0"),
+    ({"coverage": "fractional"}, ValueError, "badOption", "binary"),
+    ({"model": "other"}, ValueError, "badOption", "'physical' or 'seed'"),
+    ({"max_iterations": 2**40}, ValueError, "badOption",
+     "max_iterations must be a whole number from 0 to 2147483647"),
+    ({"max_iterations": 2**1100}, ValueError, "badOption", "from 0 to 2147483647"),
+    ({"bw": 2**33}, ValueError, "badOption", "bw must be"),
+    ({"resync": 2**31}, ValueError, "badOption", "resync must be"),
+    ({"max_iterations": np.int64(-1)}, ValueError, "badOption", "max_iterations must be"),
+    ({"verbose": "no"}, TypeError, "badOption", "verbose must be True or False"),
+    ({"verbose": 2}, ValueError, "badOption", "verbose must be True or False"),
+    ({"target_chi2": True}, TypeError, "badOption", "target_chi2 must be a real number > 0"),
+    ({"strike": 1e-9}, ValueError, "badOption", "strike must be a real number >= 1e-6"),
+    ({"tolerance": [1e-3]}, TypeError, "badOption", "tolerance must be"),
 ]
 
 
-@pytest.mark.parametrize("change, kind, reason", REFUSALS, ids=[f"{r[2]}{i}" for i, r in enumerate(REFUSALS)])
-def test_refusals(change, kind, reason):
+@pytest.mark.parametrize("change, kind, reason, words", REFUSALS,
+                         ids=[f"{r[2]}{i}" for i, r in enumerate(REFUSALS)])
+def test_refusals(change, kind, reason, words):
     g, gridinfo, start = seed_case()
     args = {"observed": g, "stations": None, "section": gridinfo, "contrast": 400.0, "start_psi": start,
             "sigma": 0.01, "model": "seed", **change}
     with pytest.raises(kind) as refused:
         lsgrav.invert(**args)
     assert refused.value.identifier == f"lsgrav:lsgravInvert:{reason}"
+    assert words in str(refused.value)
+
+
+def test_switches_and_whole_numbers_of_any_class_are_accepted():
+    g, gridinfo, start = seed_case()
+    r = lsgrav.invert(g, None, gridinfo, np.int32(400), start, sigma=0.01, model="seed", verbose=0,
+                      max_iterations=np.uint8(0), bw=3.0)
+    assert r.iterations == 0 and r.contrast == 400
+
+
+def test_the_docstring_and_signature_follow_the_options_table():
+    """Each option of the table is a keyword of invert, documented with the table's default."""
+    import inspect
+    keywords = [p.name for p in inspect.signature(lsgrav.invert).parameters.values()
+                if p.kind == p.KEYWORD_ONLY]
+    names = [o["name"] for o in lsgrav.inversion.OPTIONS]
+    assert sorted(set(keywords) - {"sigma", "outside", "inside"}) == sorted(names)
+    doc = lsgrav.invert.__doc__
+    for option in lsgrav.inversion.OPTIONS:
+        entry = re.search(rf"^    {option['name']} : (.*)$", doc, re.M)
+        assert entry, option["name"]
+        if option["default_text"]:
+            assert f"default {option['default_text']}" in entry.group(1), (option["name"], entry.group(1))
 
 
 def test_interrupt_keeps_the_state_reached(monkeypatch):

@@ -17,6 +17,11 @@ function test_lsgravInvert_refusals ()
   corner = mask;
   corner(end, end) = true;
   negativeSigma = -s * ones (size (g));
+  sec = lsgravSection (z, x);
+  st = [x', zeros(24, 1)];
+  gp = sectionGravity (start, sec, st, 400);
+  badRows = setfield (sec, 'rows', 2.5);
+  physical = {gp, st, sec, 400, start, 'sigma', 0.01};
   cases = {
     % arguments                                                   reason          text mentions
     {g(1:end-1, :), [], gi, 400, start, 'sigma', s, seed{:}},     'sizesDisagree', 'one row per station'
@@ -55,7 +60,21 @@ function test_lsgravInvert_refusals ()
     {g, [], gi, 400, start, 'sigma', s, 'resync', 0, seed{:}},     'badOption',     'resync'
     {g, [], gi, 400, start, 'sigma', s, 'targetChi2', 0, seed{:}}, 'badOption',     'targetChi2'
     {g, [], gi, 400, start, 'sigma', s, 'coverage', 'fractional', seed{:}}, 'badOption', 'binary'
-    {g, [], gi, 400, start, 'sigma', s, 'coverage', 'half', seed{:}}, 'badOption',  'binary'' or ''fractional'
+    {g, [], gi, 400, start, 'sigma', s, 'coverage', 'half', seed{:}}, 'badOption', ...
+                                                                                 '''fractional'' or ''binary'''
+    % the options table: the range in the text, switches only true/false/0/1, numbers only numbers
+    {g, [], gi, 400, start, 'sigma', s, 'maxIterations', 1e10, seed{:}}, 'badOption', 'from 0 to 2147483647'
+    {g, [], gi, 400, start, 'sigma', s, 'maxIterations', Inf, seed{:}}, 'badOption', 'whole number'
+    {g, [], gi, 400, start, 'sigma', s, 'verbose', NaN, seed{:}},   'badOption',     'true or false'
+    {g, [], gi, 400, start, 'sigma', s, 'verbose', 2, seed{:}},     'badOption',     'true or false'
+    {g, [], gi, 400, start, 'sigma', s, 'verbose', 'no', seed{:}},  'badOption',     'true or false'
+    {g, [], gi, 400, start, 'sigma', s, 'alpha', true, seed{:}},    'badOption',     'alpha must be a real'
+    {g, [], gi, 400, start, 'sigma', s, 'targetChi2', '9', seed{:}}, 'badOption',    'targetChi2 must be'
+    {g, [], gi, 400, start, 'sigma', s, 'tolerance', 1, seed{:}},   'badOption',     '< 1'
+    {g, [], gi, 400, start, 'sigma', s, 'dt', [0.5 1], seed{:}},    'badOption',     'dt must be'
+    {g, [], gi, 400, start, 'sigma', s, 'model', repmat('a', 1, 70)}, 'badOption', repmat('a', 1, 70)
+    {physical{:}, 'strike', 1e-9},                                 'badOption',     '>= 1e-6'
+    {gp, st, badRows, 400, start, 'sigma', 0.01},                  'badSection',    'rows must be a whole'
     {g, [], gi, 400, start, 'sigma', s, 'strike', 1000, seed{:}},  'badOption',     'strike'
     {g, [], gi, 400, start, 'sigma', s, 'model', 'other'},         'badOption',     'physical'
     {g, [], gi, 400, start, 'sigma', s, 'colour', 1},              'badOption',     'unknown option'
@@ -76,4 +95,9 @@ function test_lsgravInvert_refusals ()
   end
   r = lsgravInvert (g, [], gi, 400, start, 'sigma', s, seed{:});
   assert (strcmp (r.stopReason, 'target'), r.stopReason);
+  % Accepted as every section function accepts them: an integer contrast, 0/1 switches,
+  % a whole number of another class.
+  r = lsgravInvert (gp, st, sec, int32 (400), start, 'sigma', 0.01, 'verbose', 0, ...
+                    'maxIterations', int8 (0), 'strike', 1e-6);
+  assert (r.contrast == 400 && r.iterations == 0);
 end

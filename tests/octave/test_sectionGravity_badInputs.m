@@ -60,6 +60,8 @@ function test_sectionGravity_badInputs ()
     'lsgravSection (35:-10:5, 0:10:40)', [ls 'nonPositive'], 'must increase'
     'lsgravSection ([5 5 15], 0:10:40)', [ls 'nonPositive'], 'must increase'
     'lsgravSection (5:10:35, [0 10 21 30])', [ls 'nonUniform'], 'evenly spaced'
+    'lsgravSection ([0 1e-9], 0:10:40)', [ls 'badSection'], 'between 1e-6 and 1e12'
+    'lsgravSection (5:10:35, [0 1e300])', [ls 'badSection'], 'between 1e-6 and 1e12'
     % accepted forms
     'sectionGravity (P, s, st, int8 (3), ''Coverage'', ''Fractional'', ''strike'', Inf, ''cache'', 0)', '', ''
     'sectionGravityDelta (g, [], P, P, s, st, 1)', '', ''

@@ -1,0 +1,283 @@
+// inversionOptions.cpp - the table of inversionOptions.h and the one check of its values.
+#include "inversionOptions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include "argumentChecks.h"
+#include "sectionGravity.h"
+
+namespace lsgrav::inversion {
+
+namespace {
+
+using arguments::numberText;
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double largestCount = 2147483647.0;  // counts are held in int
+
+OptionSpec numberOption(const char* name, const char* pythonName, double lowest, double highest,
+                        bool lowestExcluded, bool highestExcluded, double fallback, const char* help)
+{
+    return {name,
+            pythonName,
+            OptionKind::number,
+            lowest,
+            highest,
+            lowestExcluded,
+            highestExcluded,
+            false,
+            fallback,
+            {},
+            false,
+            help};
+}
+
+OptionSpec wholeOption(const char* name, const char* pythonName, double lowest, double fallback,
+                       const char* help)
+{
+    return {
+        name,  pythonName, OptionKind::wholeNumber, lowest, largestCount, false, false, false, fallback, {},
+        false, help};
+}
+
+OptionSpec choiceOption(const char* name, std::vector<std::string> choices, bool modelDefault,
+                        const char* help)
+{
+    return {name,         name, OptionKind::choice, 0.0,          0.0, false, false,
+            modelDefault, 0.0,  std::move(choices), modelDefault, help};
+}
+
+std::vector<OptionSpec> makeTable()
+{
+    std::vector<OptionSpec> table;
+    OptionSpec target = numberOption("targetChi2", "target_chi2", 0.0, infinity, true, true, 0.0,
+                                     "stop when chi^2 <= this; by default the number of data used "
+                                     "(the discrepancy principle)");
+    target.emptyMeansDefault = true;
+    table.push_back(target);
+    table.push_back(wholeOption("maxIterations", "max_iterations", 0.0, 500.0, "accepted steps at most"));
+    table.push_back(numberOption("alpha", "alpha", 0.0, infinity, false, true, 0.2,
+                                 "curvature weight; the speeds are scaled to largest size 1"));
+    table.push_back(wholeOption("bw", "bw", 2.0, 3.0, "band width: layers of the band beyond the front"));
+    table.push_back(numberOption("dt", "dt", 0.0, 1.0, true, false, 1.0,
+                                 "first and largest step: the front moves at most 2*dt cells per step, "
+                                 "which the band can always follow"));
+    table.push_back(
+        wholeOption("resync", "resync", 1.0, 5.0, "steps between full recomputations and band rebuilds"));
+    table.push_back(numberOption("tolerance", "tolerance", 0.0, 1.0, false, true, 1e-4,
+                                 "stop with noProgress when chi^2 falls by less than this fraction over "
+                                 "the last 10 accepted steps"));
+    table.push_back(choiceOption("coverage", {"fractional", "binary"}, true,
+                                 "how much of a cell counts: 'fractional' min(1, max(0, 1/2 - Psi)), "
+                                 "'binary' 1 where Psi <= 0; the seed model is always 'binary'"));
+    table.push_back(numberOption("strike", "strike", gravity::smallestStrike, infinity, false, false,
+                                 infinity, "strike length in metres, Inf for 2-D"));
+    table.push_back({"verbose",
+                     "verbose",
+                     OptionKind::flag,
+                     0.0,
+                     1.0,
+                     false,
+                     false,
+                     false,
+                     0.0,
+                     {},
+                     false,
+                     "one line per accepted step: iteration, chi^2/target, mass, dt, seconds"});
+    table.push_back(choiceOption("model", {"physical", "seed"}, false,
+                                 "'physical': whole-cell closed forms in mGal; 'seed': the point cells of "
+                                 "fieldFromLevel with gridinfo geometry"));
+    return table;
+}
+
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+std::string choicesText(const std::vector<std::string>& choices)
+{
+    std::string text;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + quoted(choices[i]);
+    return text;
+}
+
+bool inRange(const OptionSpec& spec, double v)
+{
+    if (std::isnan(v)) return false;
+    const bool aboveLowest = spec.lowestExcluded ? v > spec.lowest : v >= spec.lowest;
+    const bool belowHighest = spec.highestExcluded ? v < spec.highest : v <= spec.highest;
+    return aboveLowest && belowHighest;
+}
+
+std::string valueText(const OptionValue& value, Spelling spelling)
+{
+    switch (value.is) {
+    case OptionValue::Is::number: return numberText(value.number);
+    case OptionValue::Is::logical:
+        return spelling == Spelling::python ? (value.number != 0.0 ? "True" : "False")
+                                            : (value.number != 0.0 ? "true" : "false");
+    case OptionValue::Is::text: return quoted(value.text);
+    case OptionValue::Is::empty: return spelling == Spelling::python ? "None" : "[]";
+    default: return "a value of another kind";
+    }
+}
+
+[[noreturn]] void refuseOption(const OptionSpec& spec, const OptionValue& value, Spelling spelling,
+                               bool wrongKind)
+{
+    throw arguments::ArgumentError(
+        wrongKind ? arguments::ErrorKind::type : arguments::ErrorKind::value, "badOption",
+        std::string(spec.spelled(spelling)) + " must be " + rangeText(spec, spelling) + " (got " +
+            valueText(value, spelling) + ")");
+}
+
+[[noreturn]] void refuseSeed(const char* text)
+{
+    throw arguments::ArgumentError(arguments::ErrorKind::value, "badOption", text);
+}
+
+// The checked value of one option: its number, or its text for a choice; "" / NaN for the default.
+struct Checked {
+    double number = std::numeric_limits<double>::quiet_NaN();
+    std::string text;
+    bool isDefault = true;
+};
+
+Checked checkedValue(const OptionSpec& spec, const OptionValue& value, Spelling spelling)
+{
+    using Is = OptionValue::Is;
+    Checked out;
+    if (value.is == Is::absent || (value.is == Is::empty && spec.emptyMeansDefault)) {
+        out.number = spec.defaultNumber;
+        if (spec.kind == OptionKind::choice && !spec.modelDefault) out.text = spec.choices.front();
+        return out;
+    }
+    out.isDefault = false;
+    switch (spec.kind) {
+    case OptionKind::number:
+    case OptionKind::wholeNumber:
+        if (value.is != Is::number) refuseOption(spec, value, spelling, true);
+        if (!inRange(spec, value.number) ||
+            (spec.kind == OptionKind::wholeNumber && value.number != std::floor(value.number)))
+            refuseOption(spec, value, spelling, false);
+        out.number = value.number;
+        break;
+    case OptionKind::flag:
+        if (value.is != Is::number && value.is != Is::logical) refuseOption(spec, value, spelling, true);
+        if (value.number != 0.0 && value.number != 1.0) refuseOption(spec, value, spelling, false);
+        out.number = value.number;
+        break;
+    case OptionKind::choice:
+        if (value.is != Is::text) refuseOption(spec, value, spelling, true);
+        for (const std::string& choice : spec.choices)
+            if (value.text == choice) out.text = choice;
+        if (out.text.empty()) refuseOption(spec, value, spelling, false);
+        break;
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& inversionOptionTable()
+{
+    static const std::vector<OptionSpec> table = makeTable();
+    return table;
+}
+
+std::string rangeText(const OptionSpec& spec, Spelling spelling)
+{
+    switch (spec.kind) {
+    case OptionKind::wholeNumber:
+        return "a whole number from " + numberText(spec.lowest) + " to " + numberText(spec.highest);
+    case OptionKind::flag:
+        return spelling == Spelling::python ? "True or False (a bool, or 0 or 1)"
+                                            : "true or false (a logical, or 0 or 1)";
+    case OptionKind::choice: return choicesText(spec.choices);
+    case OptionKind::number: break;
+    }
+    std::string text = "a real number";
+    if (!std::isinf(spec.lowest)) text += (spec.lowestExcluded ? " > " : " >= ") + numberText(spec.lowest);
+    if (!std::isinf(spec.highest))
+        return text + (std::isinf(spec.lowest) ? "" : " and") + (spec.highestExcluded ? " < " : " <= ") +
+               numberText(spec.highest);
+    if (!spec.highestExcluded) return text + (spelling == Spelling::python ? " or inf" : " or Inf");
+    return text + (std::isinf(spec.lowest) ? ", finite" : " and finite");
+}
+
+std::string defaultText(const OptionSpec& spec, Spelling spelling)
+{
+    if (spec.modelDefault || spec.emptyMeansDefault) return "";
+    switch (spec.kind) {
+    case OptionKind::choice: return quoted(spec.choices.front());
+    case OptionKind::flag:
+        return spelling == Spelling::python ? (spec.defaultNumber != 0.0 ? "True" : "False")
+                                            : (spec.defaultNumber != 0.0 ? "true" : "false");
+    default:
+        if (std::isinf(spec.defaultNumber) && spelling == Spelling::python) return "inf";
+        return numberText(spec.defaultNumber);
+    }
+}
+
+void checkLoopOptions(const InversionOptions& o)
+{
+    const std::pair<const char*, double> values[] = {
+        {"alpha", o.alpha}, {"bw", o.bw},         {"maxIterations", o.maxIterations},
+        {"dt", o.dt},       {"resync", o.resync}, {"tolerance", o.progressTolerance}};
+    for (const auto& [name, number] : values)
+        for (const OptionSpec& spec : inversionOptionTable())
+            if (std::string(spec.name) == name) {
+                OptionValue value;
+                value.is = OptionValue::Is::number;
+                value.number = number;
+                checkedValue(spec, value, Spelling::octave);
+            }
+    if (o.targetChi2 >= 0.0 || !std::isfinite(o.targetChi2)) {
+        OptionValue value;
+        value.is = OptionValue::Is::number;
+        value.number = o.targetChi2;
+        checkedValue(inversionOptionTable().front(), value, Spelling::octave);
+    }
+}
+
+InversionSettings checkedSettings(const std::vector<OptionValue>& values, Spelling spelling)
+{
+    const std::vector<OptionSpec>& table = inversionOptionTable();
+    std::vector<Checked> checked(table.size());
+    auto find = [&](const char* name) -> const Checked& {
+        for (std::size_t i = 0; i < table.size(); ++i)
+            if (std::string(table[i].name) == name) return checked[i];
+        throw std::logic_error(std::string("no inversion option ") + name);
+    };
+    for (std::size_t i = 0; i < table.size(); ++i)
+        checked[i] = checkedValue(table[i], i < values.size() ? values[i] : OptionValue{}, spelling);
+
+    InversionSettings s;
+    s.model = find("model").text;
+    const bool seed = s.model == "seed";
+    const Checked& coverage = find("coverage");
+    const Checked& strike = find("strike");
+    if (seed && coverage.text == "fractional")
+        refuseSeed("the seed model counts whole cells: coverage must be 'binary'");
+    if (seed && !std::isinf(strike.number)) refuseSeed("the seed model is 2-D: strike must be Inf");
+    s.coverage = !coverage.isDefault ? coverage.text : seed ? "binary" : "fractional";
+    s.strike = strike.number;
+    InversionOptions& o = s.loop;
+    o.alpha = find("alpha").number;
+    o.bw = static_cast<int>(find("bw").number);
+    o.maxIterations = static_cast<int>(find("maxIterations").number);
+    const Checked& target = find("targetChi2");
+    o.targetChi2 = target.isDefault ? -1.0 : target.number;
+    o.dt = find("dt").number;
+    o.resync = static_cast<int>(find("resync").number);
+    o.progressTolerance = find("tolerance").number;
+    o.verbose = find("verbose").number != 0.0;
+    return s;
+}
+
+}  // namespace lsgrav::inversion
