@@ -61,7 +61,7 @@ function test_lsgravInvert_refusals ()
     {g, [], gi, 400, start, 'sigma', s, 'targetChi2', 0, seed{:}}, 'badOption',     'targetChi2'
     {g, [], gi, 400, start, 'sigma', s, 'coverage', 'fractional', seed{:}}, 'badOption', 'binary'
     {g, [], gi, 400, start, 'sigma', s, 'coverage', 'half', seed{:}}, 'badOption', ...
-                                                                                 '''fractional'' or ''binary'''
+      '''fractional'' or ''binary'''
     % the options table: the range in the text, switches only true/false/0/1, numbers only numbers
     {g, [], gi, 400, start, 'sigma', s, 'maxIterations', 1e10, seed{:}}, 'badOption', 'from 0 to 2147483647'
     {g, [], gi, 400, start, 'sigma', s, 'maxIterations', Inf, seed{:}}, 'badOption', 'whole number'
