@@ -91,7 +91,7 @@ OptionValue optionValueOf(const mxArray* a)
         value.is = OptionValue::Is::other;
     } else if (mxIsLogical(a)) {
         value.is = OptionValue::Is::logical;
-        value.number = mxIsLogicalScalarTrue(a) ? 1.0 : 0.0;
+        value.number = *static_cast<const bool*>(view.data) ? 1.0 : 0.0;
     } else if (view.isNumeric()) {
         value.is = OptionValue::Is::number;
         value.number = arguments::firstValue(view);

@@ -27,7 +27,7 @@ constexpr int rows = 6, columns = 8;
 
 // The arguments of 'open' after the id, in the entry's order, owned here.
 struct OpenArguments {
-    enum Index { model, observed, stations, section, contrast, startPsi, sigma, outside, inside, options };
+    enum Index { observed, stations, section, contrast, startPsi, sigma, outside, inside, options };
     std::vector<mxArray*> values;
 
     OpenArguments()
@@ -44,20 +44,28 @@ struct OpenArguments {
         const double sectionValues[] = {rows, columns, 5.0, 10.0, 5.0, 10.0};
         for (int i = 0; i < 6; ++i)
             mxSetField(geometry, 0, sectionNames[i], mxCreateDoubleScalar(sectionValues[i]));
-        const char* optionNames[] = {"alpha",  "bw",      "maxIterations", "targetChi2", "dt",
-                                     "resync", "verbose", "coverage",      "tolerance",  "strike"};
-        mxArray* choices = mxCreateStructMatrix(1, 1, 10, optionNames);
-        const double optionValues[] = {0.2, 3, 2, -1, 1, 5, 0};
-        for (int i = 0; i < 7; ++i)
+        const char* optionNames[] = {"alpha",   "bw",       "maxIterations", "dt",     "targetChi2", "resync",
+                                     "verbose", "coverage", "tolerance",     "strike", "model"};
+        mxArray* choices = mxCreateStructMatrix(1, 1, 11, optionNames);
+        const double optionValues[] = {0.2, 3, 2, 1};
+        for (int i = 0; i < 4; ++i)
             mxSetField(choices, 0, optionNames[i], mxCreateDoubleScalar(optionValues[i]));
-        mxSetField(choices, 0, "coverage", mxCreateString(""));
+        mxSetField(choices, 0, "targetChi2", mxCreateDoubleMatrix(0, 0, mxREAL));
+        mxSetField(choices, 0, "resync", mxCreateDoubleScalar(5));
+        mxSetField(choices, 0, "verbose", mxCreateLogicalScalar(false));
+        mxSetField(choices, 0, "coverage", mxCreateDoubleMatrix(0, 0, mxREAL));
+        mxSetField(choices, 0, "model", mxCreateString("physical"));
         mxSetField(choices, 0, "tolerance", mxCreateDoubleScalar(1e-4));
         mxSetField(choices, 0, "strike", mxCreateDoubleScalar(std::numeric_limits<double>::infinity()));
-        values = {mxCreateString("physical"),          doubleMatrix(data, columns, 1),
-                  doubleMatrix(positions, columns, 2), geometry,
-                  mxCreateDoubleScalar(500.0),         doubleMatrix(psi, rows, columns),
-                  mxCreateDoubleScalar(1e-3),          mxCreateLogicalMatrix(rows, columns),
-                  mxCreateDoubleMatrix(0, 0, mxREAL),  choices};
+        values = {doubleMatrix(data, columns, 1),
+                  doubleMatrix(positions, columns, 2),
+                  geometry,
+                  mxCreateDoubleScalar(500.0),
+                  doubleMatrix(psi, rows, columns),
+                  mxCreateDoubleScalar(1e-3),
+                  mxCreateLogicalMatrix(rows, columns),
+                  mxCreateDoubleMatrix(0, 0, mxREAL),
+                  choices};
     }
     ~OpenArguments()
     {
