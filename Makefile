@@ -19,7 +19,7 @@ FUZZ_FLAGS  ?=
 PYTHON      ?= /usr/bin/python3
 VENV        ?= $(BUILD)/venv
 
-BUILD_DEPS := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libfftw3-dev octave liboctave-dev
+BUILD_DEPS := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libfftw3-dev libsleef-dev octave liboctave-dev
 FUZZ_DEPS  := clang libclang-rt-14-dev
 # The demo draws its figure headless through gnuplot (also in the tests).
 DEMO_DEPS  := gnuplot-nox fonts-freefont-otf

@@ -6,8 +6,8 @@ function build_mex (outdir)
   %
   %   Builds every module of the toolbox (frontStep, bandRefresh, bandInit,
   %   fieldFromLevel, fieldDeltaBand, ...) for users without CMake. Needs a C++17
-  %   compiler and FFTW3 (Debian: libfftw3-dev). Add outdir to the path to use the
-  %   modules.
+  %   compiler, FFTW3 and SLEEF (Debian: libfftw3-dev, libsleef-dev). Add outdir to
+  %   the path to use the modules.
   %
   %   The modules and their sources are read from the folders: each add_mex_module
   %   call of a CMakeLists.txt is a module, built from the same-named .cpp beside it,
@@ -26,7 +26,7 @@ function build_mex (outdir)
 
   [folders, modules] = toolboxLayout (root);
   includes = strcat ('-I', fullfile (root, folders));
-  libraries = {'-lfftw3'};
+  libraries = {'-lfftw3', '-lsleef'};
 
   exportMap = fullfile (root, 'mexglue', 'mexExports.map');
   onLinux = isunix () && ~ismac ();

@@ -5,12 +5,14 @@
 // is summed by one worker in a fixed order: results never depend on the thread count.
 #include "sectionGravity.h"
 
+#include "pairKernels.h"
 #include "parallelFor.h"
 #include "rectangleIntegrals.h"
 #include "sectionPieces.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -19,37 +21,89 @@ namespace {
 
 using detail::Piece;
 
-// Stations handed to a worker at a time, and the piece-station pairs (about 0.1 us each)
-// that pay for one more thread.
-constexpr std::size_t stationsPerChunk = 8;
+// Stations summed together: one worker's block, the lanes of the vectorised loops.
+constexpr std::size_t blockStations = 16;
+// Piece-station pairs that pay for one more thread.
 constexpr double pairsPerThread = 2.0e4;
 
 // gz and gx of a rectangle with the given station-relative extents, unit contrast, mGal.
 Attraction rectangleAttraction(double x1, double x2, double z1, double z2, double halfStrike)
 {
-    const double scale = 2.0 * newtonConstant * milligalPerSI;
-    return {scale * detail::sectionIntegral(x1, x2, z1, z2, halfStrike),
-            scale * detail::sectionIntegral(z1, z2, x1, x2, halfStrike)};
+    return {kernels::unitScale * detail::sectionIntegral(x1, x2, z1, z2, halfStrike),
+            kernels::unitScale * detail::sectionIntegral(z1, z2, x1, x2, halfStrike)};
 }
 
-// The 2-D attraction of a width x height rectangle of unit contrast far from the station, from
-// the mean of the line-mass field over it: with w = ux + i uz the offset of its centre from
-// the station, gx + i gz = 2 G A (1 / conj(w) + (width^2 - height^2) / (12 conj(w)^3)), the
-// second term from the rectangle's second moments. The rest falls like (d / r)^4, d the
-// diagonal: beyond 6 diagonals it is below 1e-5 of the attraction (9e-6 measured for a run
-// of aspect 20, 4e-6 for a cell of aspect 2.5).
-bool farFieldAttraction(double ux, double uz, double width, double height, Attraction& a)
+// One block of stations (the last one padded with its last station) and its sums.
+struct StationBlock {
+    double x[blockStations], z[blockStations];
+    double gz[blockStations] = {}, gx[blockStations] = {};
+    double scalar[blockStations];  // 1 where the pair takes the scalar closed form
+    double termZ[blockStations], termX[blockStations];  // one piece's attractions
+    std::size_t count;
+
+    StationBlock(const Stations& stations, std::size_t first)
+        : count(std::min(blockStations, stations.count - first))
+    {
+        for (std::size_t i = 0; i < blockStations; ++i) {
+            const std::size_t s = first + std::min(i, count - 1);
+            x[i] = stations.x[s];
+            z[i] = stations.z[s];
+        }
+    }
+
+    // The flagged pairs of the piece by columnRunAttraction, exact.
+    void addScalar(const Section& section, double strike, const Piece& piece)
+    {
+        if (!kernels::anySet(scalar, blockStations)) return;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (scalar[i] == 0.0) continue;
+            const Attraction a =
+                columnRunAttraction(section, strike, piece.column, piece.firstRow, piece.lastRow, x[i], z[i]);
+            gz[i] += piece.weight * a.gz;
+            gx[i] += piece.weight * a.gx;
+        }
+    }
+};
+
+// The 2-D sums of the pieces over the block, each piece's term added to each station's
+// sums in the order of the pieces, whatever the vector unit.
+LSGRAV_VECTOR_TARGETS
+void planeBlock(const Section& section, const std::vector<Piece>& pieces, CellKernel kernel, StationBlock& b)
 {
-    constexpr double farDiagonals = 6.0;
-    const double r2 = ux * ux + uz * uz;
-    if (!(r2 > farDiagonals * farDiagonals * (width * width + height * height))) return false;
-    const double scale = 2.0 * newtonConstant * milligalPerSI * width * height;
-    const double moment = (width * width - height * height) / 12.0;
-    const double q = 1.0 / r2;
-    const double re = ux * q, im = uz * q;  // 1 / conj(w)
-    a = {scale * (im + moment * (3.0 * re * re * im - im * im * im)),
-         scale * (re + moment * (re * re * re - 3.0 * re * im * im))};
-    return true;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Piece& piece : pieces) {
+        if (kernel == CellKernel::farField) {
+            for (std::size_t i = 0; i < blockStations; ++i) {
+                const kernels::Offsets o =
+                    kernels::runOffsets(section, piece.column, piece.firstRow, piece.lastRow, b.x[i], b.z[i]);
+                double gz, gx;
+                const bool far = kernels::farField(o, section.dx, gz, gx);
+                b.scalar[i] = far ? 0.0 : 1.0;
+                b.gz[i] += piece.weight * (far ? gz : 0.0);
+                b.gx[i] += piece.weight * (far ? gx : 0.0);
+            }
+        } else {
+            for (std::size_t i = 0; i < blockStations; ++i) {
+                const kernels::Offsets o =
+                    kernels::runOffsets(section, piece.column, piece.firstRow, piece.lastRow, b.x[i], b.z[i]);
+                double scalarNeeded = 0.0;
+                kernels::planeAttraction(o, section.dx, b.termZ[i], b.termX[i], scalarNeeded);
+                b.scalar[i] = scalarNeeded;
+            }
+            for (std::size_t i = 0; i < blockStations; ++i) {
+                b.gz[i] += piece.weight * (b.scalar[i] != 0.0 ? 0.0 : b.termZ[i]);
+                b.gx[i] += piece.weight * (b.scalar[i] != 0.0 ? 0.0 : b.termX[i]);
+            }
+        }
+        b.addScalar(section, inf, piece);
+    }
+}
+
+// The same with a finite strike: every pair by the scalar closed form.
+void prismBlock(const Section& section, double strike, const std::vector<Piece>& pieces, StationBlock& b)
+{
+    std::fill(b.scalar, b.scalar + blockStations, 1.0);
+    for (const Piece& piece : pieces) b.addScalar(section, strike, piece);
 }
 
 // Sum over the pieces of weight * attraction at each station, times factor, added to g.
@@ -58,23 +112,19 @@ void addPieces(const Section& section, double strike, const std::vector<Piece>& 
 {
     const std::size_t S = stations.count;
     if (S == 0 || pieces.empty()) return;
-    const std::size_t chunks = (S + stationsPerChunk - 1) / stationsPerChunk;
+    const std::size_t blocks = (S + blockStations - 1) / blockStations;
     const double pairs = static_cast<double>(pieces.size()) * static_cast<double>(S);
     const double workerLimit =
-        static_cast<double>(std::min<std::size_t>(chunks, static_cast<std::size_t>(std::max(threads, 1))));
+        static_cast<double>(std::min<std::size_t>(blocks, static_cast<std::size_t>(std::max(threads, 1))));
     const int workers = static_cast<int>(std::clamp(std::floor(pairs / pairsPerThread), 1.0, workerLimit));
-    lsgrav::detail::parallelFor(chunks, workers, [&](int, std::size_t chunk) noexcept {
-        const std::size_t end = std::min(S, (chunk + 1) * stationsPerChunk);
-        for (std::size_t s = chunk * stationsPerChunk; s < end; ++s) {
-            double gz = 0.0, gx = 0.0;
-            for (const Piece& piece : pieces) {
-                const Attraction a = columnRunAttraction(section, strike, piece.column, piece.firstRow,
-                                                         piece.lastRow, stations.x[s], stations.z[s], kernel);
-                gz += piece.weight * a.gz;
-                gx += piece.weight * a.gx;
-            }
-            g[s] += factor * gz;
-            g[S + s] += factor * gx;
+    lsgrav::detail::parallelFor(blocks, workers, [&](int, std::size_t block) noexcept {
+        const std::size_t first = block * blockStations;
+        StationBlock b(stations, first);
+        if (std::isinf(strike)) planeBlock(section, pieces, kernel, b);
+        else prismBlock(section, strike, pieces, b);
+        for (std::size_t i = 0; i < b.count; ++i) {
+            g[first + i] += factor * b.gz[i];
+            g[S + first + i] += factor * b.gx[i];
         }
     });
 }
@@ -90,14 +140,12 @@ double coverageOf(double psi, Coverage coverage)
 Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow, int lastRow,
                                double x, double z, CellKernel kernel)
 {
-    const double centre = (section.x0 + column * section.dx) - x;
-    const double z1 = (section.z0 + firstRow * section.dz - z) - 0.5 * section.dz;
-    const double z2 = (section.z0 + lastRow * section.dz - z) + 0.5 * section.dz;
+    const kernels::Offsets o = kernels::runOffsets(section, column, firstRow, lastRow, x, z);
     Attraction far;
-    if (kernel == CellKernel::farField && std::isinf(strike) &&
-        farFieldAttraction(centre, 0.5 * (z1 + z2), section.dx, z2 - z1, far))
+    if (kernel == CellKernel::farField && std::isinf(strike) && kernels::farField(o, section.dx, far.gz, far.gx))
         return far;
-    return rectangleAttraction(centre - 0.5 * section.dx, centre + 0.5 * section.dx, z1, z2, 0.5 * strike);
+    return rectangleAttraction(o.centre - 0.5 * section.dx, o.centre + 0.5 * section.dx, o.z1, o.z2,
+                               0.5 * strike);
 }
 
 Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z,

@@ -55,7 +55,7 @@ Description: A narrow-band level-set engine (bandInit, frontStep, bandRefresh)
  MEX modules, with zeroLevelSet and a demo inversion of synthetic gravity data.
 License: GPLv3+
 Depends: octave (>= 7.0.0)
-BuildRequires: libfftw3-dev
+BuildRequires: libfftw3-dev, libsleef-dev
 DESC
 
 # The functions of the INDEX's own categories; every other function (and module help)
@@ -106,7 +106,7 @@ ARCH := $(shell $(OCTAVE_CONFIG) -p CANONICAL_HOST_TYPE)-$(shell $(OCTAVE_CONFIG
 export CXXFLAGS := -std=c++17 -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -pthread
 SOURCES := $(filter-out $(MODULE_SOURCES),$(wildcard */*.cpp))
 INCLUDES := $(addprefix -I,$(sort $(patsubst %/,%,$(dir $(SOURCES) $(MODULE_SOURCES))) mexglue))
-LINKFLAGS := -Wl,--version-script=mexglue/mexExports.map -Wl,-Bsymbolic -lfftw3 -pthread
+LINKFLAGS := -Wl,--version-script=mexglue/mexExports.map -Wl,-Bsymbolic -lfftw3 -lsleef -pthread
 
 .PHONY: all help clean
 all: $(MODULES:=.mex) help

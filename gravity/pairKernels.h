@@ -1,0 +1,125 @@
+// pairKernels.h - the cell-station pair kernels of the section model: the offsets of a
+// rectangle (a cell or a column run) from a station, its 2-D far-field expansion, its exact
+// 2-D closed form, and the sensitivity term of the speed. Each is a short inline function
+// without branches, so that a loop over stations (or points) in structure-of-arrays form
+// that calls it vectorises; log1p and atan2 come from vectorMath.h. The exact form flags
+// the rare pairs (a station on a cell's corner line, coordinates whose squares underflow)
+// that need the scalar closed form of rectangleIntegrals.cpp; the far-field form flags the
+// pairs within its reach.
+#ifndef LSGRAV_PAIRKERNELS_H
+#define LSGRAV_PAIRKERNELS_H
+
+#include "sectionGravity.h"
+#include "vectorMath.h"
+
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace lsgrav::gravity::kernels {
+
+/// mGal per unit contrast of the integrals: 2 G, in mGal.
+constexpr double unitScale = 2.0 * newtonConstant * milligalPerSI;
+
+/// A rectangle relative to a station: the offset of its horizontal centre (cell column
+/// centre minus station x; it spans +-dx/2 about it) and its vertical extent [z1, z2].
+struct Offsets {
+    double centre, z1, z2;
+};
+
+/// The rows firstRow ... lastRow of one column, relative to the station (x, z).
+inline Offsets runOffsets(const Section& section, int column, int firstRow, int lastRow, double x, double z)
+{
+    return {(section.x0 + column * section.dx) - x, (section.z0 + firstRow * section.dz - z) - 0.5 * section.dz,
+            (section.z0 + lastRow * section.dz - z) + 0.5 * section.dz};
+}
+
+/// A cell centred at (pointRow, pointColumn) in cell units: cell (0, 0) seen from the
+/// station shifted by the point's offset from cell (0, 0).
+inline Offsets pointCellOffsets(const Section& section, double pointRow, double pointColumn, double x, double z)
+{
+    return runOffsets(section, 0, 0, 0, x - pointColumn * section.dx, z - pointRow * section.dz);
+}
+
+/// The 2-D attraction (mGal, unit contrast) of a width x height rectangle whose centre is
+/// at (ux, uz) from the station, from the mean of the line-mass field over it: with
+/// w = ux + i uz, gx + i gz = 2 G A (1 / conj(w) + (width^2 - height^2) / (12 conj(w)^3)),
+/// the second term from the rectangle's second moments. The rest falls like (d / r)^4, d the
+/// diagonal: beyond 6 diagonals it is below 1e-5 of the attraction (9e-6 measured for a run
+/// of aspect 20, 4e-6 for a cell of aspect 2.5). Returns whether the station is that far;
+/// gz and gx are written either way (not finite at the centre).
+inline bool farField(double ux, double uz, double width, double height, double& gz, double& gx)
+{
+    constexpr double farDiagonals = 6.0;
+    const double r2 = ux * ux + uz * uz;
+    const double scale = unitScale * width * height;
+    const double moment = (width * width - height * height) / 12.0;
+    const double q = 1.0 / r2;
+    const double re = ux * q, im = uz * q;  // 1 / conj(w)
+    gz = scale * (im + moment * (3.0 * re * re * im - im * im * im));
+    gx = scale * (re + moment * (re * re * re - 3.0 * re * im * im));
+    return r2 > farDiagonals * farDiagonals * (width * width + height * height);
+}
+
+/// The far-field form of the rectangle at the offsets; false within its reach.
+inline bool farField(const Offsets& o, double width, double& gz, double& gx)
+{
+    return farField(o.centre, 0.5 * (o.z1 + o.z2), width, o.z2 - o.z1, gz, gx);
+}
+
+/// a/2 ln((a^2 + c2^2) / (a^2 + c1^2)) as a/2 log1p(u), u = (c2^2 - c1^2) / (a^2 + c1^2),
+/// accurate for every u the flag lets through: near 1 log1p keeps the digits, and away from
+/// it 1 + u carries them. scalarNeeded is set to 1 where u is near -1 (a station close to
+/// the line of a corner) or the squares underflow or overflow.
+inline double halfLogRatio(double a, double c1, double c2, double& scalarNeeded)
+{
+    const double below = a * a + c1 * c1;
+    const double u = (c2 - c1) * (c2 + c1) / below;
+    const bool usable = (below >= DBL_MIN) & (u >= -0.75) & (u <= DBL_MAX);
+    scalarNeeded = usable ? scalarNeeded : 1.0;
+    return 0.5 * a * lsgrav_log1p(u);
+}
+
+/// c (atan(a2/c) - atan(a1/c)) = c atan2((a2 - a1) c, c^2 + a1 a2), 0 for c = 0.
+inline double scaledAngle(double c, double a1, double a2)
+{
+    return c * lsgrav_atan2((a2 - a1) * c, c * c + a1 * a2);
+}
+
+/// The integral of c / (a^2 + c^2) over [a1, a2] x [c1, c2] (see rectangleIntegrals.h).
+inline double planeIntegral(double a1, double a2, double c1, double c2, double& scalarNeeded)
+{
+    return (halfLogRatio(a2, c1, c2, scalarNeeded) - halfLogRatio(a1, c1, c2, scalarNeeded)) +
+           (scaledAngle(c2, a1, a2) - scaledAngle(c1, a1, a2));
+}
+
+/// The exact 2-D attraction (mGal, unit contrast) of the rectangle of width dx at the offsets.
+inline void planeAttraction(const Offsets& o, double dx, double& gz, double& gx, double& scalarNeeded)
+{
+    const double x1 = o.centre - 0.5 * dx, x2 = o.centre + 0.5 * dx;
+    gz = unitScale * planeIntegral(x1, x2, o.z1, o.z2, scalarNeeded);
+    gx = unitScale * planeIntegral(o.z1, o.z2, x1, x2, scalarNeeded);
+}
+
+/// The speed's term of one station: its weighted residuals times the attraction.
+inline double sensitivityTerm(double weightZ, double weightX, double gz, double gx)
+{
+    return weightZ * gz + weightX * gx;
+}
+
+/// Whether any of the n flags is set (not 0): an OR of their bits, which vectorises.
+inline bool anySet(const double* flags, std::size_t n)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t b;
+        std::memcpy(&b, flags + i, sizeof b);
+        bits |= b;
+    }
+    return (bits & ~(std::uint64_t(1) << 63)) != 0;  // -0.0 counts as unset
+}
+
+}  // namespace lsgrav::gravity::kernels
+
+#endif
