@@ -1,8 +1,8 @@
 // fuzz_session.cpp - libFuzzer target for the inversion's module entry (lsgravInvertSession)
 // through the stand-in host, with the arguments lsgravInvert.m hands it.
 //
-// Each input makes one small problem as host arrays: the model name, observed data,
-// stations, a section struct, a contrast, a start, sigma, two masks and the options struct.
+// Each input makes one small problem as host arrays: observed data, stations, a section
+// struct, a contrast, a start, sigma, two masks and the options struct (the model among them).
 // Now and then one of them arrives in another class or storage of the same shape (sparse
 // double or logical, int32, uint8, single, complex, logical, a text), as a user's
 // variables do, or a struct field goes missing. The entry must refuse with an error of
@@ -30,19 +30,7 @@ namespace {
 const char* const target = "fuzz_session";
 using fuzzinputs::fail;
 
-enum Argument {
-    model,
-    observed,
-    stations,
-    section,
-    contrast,
-    startPsi,
-    sigma,
-    outside,
-    inside,
-    options,
-    count
-};
+enum Argument { observed, stations, section, contrast, startPsi, sigma, outside, inside, options, count };
 
 // The array in another class or storage, of the same shape; its values are whatever the
 // class holds (zeros, or the first value for a sparse one).
@@ -80,31 +68,32 @@ mxArray* sectionStruct(int M, int N, double cell)
 
 mxArray* optionsStruct(FuzzedDataProvider& in, fuzzinputs::ValueMaker& make, bool seed)
 {
-    const char* names[] = {"alpha",  "bw",      "maxIterations", "targetChi2", "dt",
-                           "resync", "verbose", "coverage",      "tolerance",  "strike"};
-    mxArray* s = mxCreateStructMatrix(1, 1, 10, names);
+    const char* names[] = {"alpha",   "bw",       "maxIterations", "targetChi2", "dt",   "resync",
+                           "verbose", "coverage", "tolerance",     "strike",     "model"};
+    constexpr int fields = sizeof names / sizeof *names;
+    mxArray* s = mxCreateStructMatrix(1, 1, fields, names);
     const double infinity = std::numeric_limits<double>::infinity();
     const double values[] = {make.anyDouble(0.0, 1.0),
                              static_cast<double>(in.ConsumeIntegralInRange(2, 4)),
                              static_cast<double>(in.ConsumeIntegralInRange(0, 6)),
-                             in.ConsumeBool() ? -1.0 : make.anyDouble(0.1, 10.0),
+                             make.anyDouble(0.1, 10.0),
                              make.anyDouble(0.05, 1.0),
                              static_cast<double>(in.ConsumeIntegralInRange(1, 5)),
                              0.0,
                              0.0,
                              make.anyDouble(0.0, 0.01),
                              seed || in.ConsumeBool() ? infinity : make.anyDouble(10.0, 1000.0)};
-    for (int i = 0; i < 10; ++i) {
-        if (i == 7) {
-            const char* coverages[] = {"", "binary", "fractional"};
-            mxSetField(s, 0, names[i], mxCreateString(seed ? "binary" : in.PickValueInArray(coverages)));
-            continue;
-        }
-        mxSetField(s, 0, names[i], mxCreateDoubleScalar(values[i]));
-    }
+    for (int i = 0; i < 10; ++i) mxSetField(s, 0, names[i], mxCreateDoubleScalar(values[i]));
+    if (in.ConsumeBool()) mxSetField(s, 0, "targetChi2", mxCreateDoubleMatrix(0, 0, mxREAL));
+    mxSetField(s, 0, "verbose", mxCreateLogicalScalar(false));
+    const char* coverages[] = {"binary", "fractional"};
+    mxSetField(s, 0, "coverage",
+               seed || in.ConsumeBool() ? mxCreateDoubleMatrix(0, 0, mxREAL)
+                                        : mxCreateString(in.PickValueInArray(coverages)));
+    mxSetField(s, 0, "model", mxCreateString(seed ? "seed" : "physical"));
     if (in.ConsumeProbability<double>() < 0.03) {
         make.markExtreme();
-        mxRemoveField(s, in.ConsumeIntegralInRange(0, 9));
+        mxRemoveField(s, in.ConsumeIntegralInRange(0, fields - 1));
     }
     return s;
 }
@@ -163,7 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int components = in.ConsumeBool() ? 2 : 1;
 
     std::vector<mxArray*> args(count, nullptr);
-    args[model] = mxCreateString(seed ? "seed" : "physical");
     args[observed] = make.doubles(S, components, -2.0, 2.0);
     if (in.ConsumeProbability<double>() < 0.05) mxGetPr(args[observed])[0] = NAN;
     if (seed) {
@@ -187,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     args[inside] = mask(in, M, N, 0.05);
     args[options] = optionsStruct(in, make, seed);
     if (in.ConsumeProbability<double>() < 0.3) {
-        const int at = in.ConsumeIntegralInRange(1, count - 2);  // every array argument
+        const int at = in.ConsumeIntegralInRange(0, count - 2);  // every array argument
         if (!mxIsStruct(args[at])) {
             mxArray* other = otherClass(in, args[at]);
             mxDestroyArray(args[at]);
