@@ -31,13 +31,15 @@ struct Offsets {
 /// The rows firstRow ... lastRow of one column, relative to the station (x, z).
 inline Offsets runOffsets(const Section& section, int column, int firstRow, int lastRow, double x, double z)
 {
-    return {(section.x0 + column * section.dx) - x, (section.z0 + firstRow * section.dz - z) - 0.5 * section.dz,
+    return {(section.x0 + column * section.dx) - x,
+            (section.z0 + firstRow * section.dz - z) - 0.5 * section.dz,
             (section.z0 + lastRow * section.dz - z) + 0.5 * section.dz};
 }
 
 /// A cell centred at (pointRow, pointColumn) in cell units: cell (0, 0) seen from the
 /// station shifted by the point's offset from cell (0, 0).
-inline Offsets pointCellOffsets(const Section& section, double pointRow, double pointColumn, double x, double z)
+inline Offsets pointCellOffsets(const Section& section, double pointRow, double pointColumn, double x,
+                                double z)
 {
     return runOffsets(section, 0, 0, 0, x - pointColumn * section.dx, z - pointRow * section.dz);
 }

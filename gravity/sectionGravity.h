@@ -114,6 +114,12 @@ void sectionGravityUpdate(const SectionModel& model, const int* cells, std::size
 /// True when every station has the same z and an x on x0 + j*dx for a whole j (to rounding).
 bool stationsOnLattice(const Section& section, const Stations& stations);
 
+/// Whether sectionGravity by the lattice transform is expected to be faster than
+/// sectionGravityUpdate of changedCells cells with the kernel; the stations must be on the
+/// lattice (stationsOnLattice).
+bool latticeRecomputeCheaper(const SectionModel& model, std::size_t changedCells, const Stations& stations,
+                             const ComputeOptions& options, CellKernel kernel);
+
 /// Releases the kernel spectra the lattice path keeps between calls.
 void releaseSectionSpectra();
 

@@ -33,7 +33,8 @@ constexpr double largestLatticeIndex = 1.0e12;
 // of one real transform, per kernel cell evaluated, per piece-station pair of the run sums.
 constexpr double transformCost = 2.0e-9;
 constexpr double kernelCellCost = 1.5e-7;
-constexpr double pieceStationCost = 1.0e-7;
+constexpr double pieceStationCost = 5.0e-8;
+constexpr double farFieldPairCost = 2.0e-9;
 // Transform work (length * log2(length) units) that pays for one more thread.
 constexpr double transformWorkPerThread = 5.0e5;
 
@@ -202,7 +203,7 @@ void releaseSectionSpectra()
 namespace detail {
 
 bool latticeCheaper(const SectionModel& model, std::size_t pieceCount, const Stations& stations,
-                    const ComputeOptions& options)
+                    const ComputeOptions& options, CellKernel kernel)
 {
     const LatticeGeometry geometry(model, stations);
     if (geometry.length > longestTransform) return false;
@@ -211,10 +212,21 @@ bool latticeCheaper(const SectionModel& model, std::size_t pieceCount, const Sta
     const bool kept = options.keepSpectra && spectraCache().fits(geometry.spectraBytes());
     const double lattice = rows * transformWork(geometry) * transformCost * (kept ? 1.0 : 3.0) +
                            (kept ? 0.0 : rows * static_cast<double>(geometry.length) * kernelCellCost);
-    const double runs =
-        static_cast<double>(pieceCount) * static_cast<double>(stations.count) * pieceStationCost;
+    const bool farField = kernel == CellKernel::farField && std::isinf(model.strike);
+    const double runs = static_cast<double>(pieceCount) * static_cast<double>(stations.count) *
+                        (farField ? farFieldPairCost : pieceStationCost);
     return lattice < runs;
 }
+
+}  // namespace detail
+
+bool latticeRecomputeCheaper(const SectionModel& model, std::size_t changedCells, const Stations& stations,
+                             const ComputeOptions& options, CellKernel kernel)
+{
+    return detail::latticeCheaper(model, changedCells, stations, options, kernel);
+}
+
+namespace detail {
 
 void latticeGravity(const SectionModel& model, const double* Psi, const Stations& stations, double* g,
                     const ComputeOptions& options)

@@ -30,9 +30,9 @@ void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces
                      double* g, int threads, CellKernel kernel = CellKernel::exact);
 
 /// Whether the transform is expected to be faster than summing pieceCount pieces at each
-/// station; the stations must be on the lattice.
+/// station with the kernel; the stations must be on the lattice.
 bool latticeCheaper(const SectionModel& model, std::size_t pieceCount, const Stations& stations,
-                    const ComputeOptions& options);
+                    const ComputeOptions& options, CellKernel kernel = CellKernel::exact);
 
 /// The full model by row correlation; the stations must be on the lattice. g holds zeros.
 void latticeGravity(const SectionModel& model, const double* Psi, const Stations& stations, double* g,

@@ -43,6 +43,8 @@ public:
     /// that under newPsi (whole M x N grids; only the listed cells differ in coverage).
     virtual void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,
                           double* data) = 0;
+    /// Whether compute is expected to be faster than addCells for that many changed cells.
+    virtual bool recomputeCheaper(std::size_t /*changedCells*/) const { return false; }
     /// out[j] = sum over s of weights[s] * gz_s(p_j) + weights[S + s] * gx_s(p_j), where
     /// g_s(p) is the attraction at station s of one whole cell of the body's contrast centred
     /// at p = (rows[j], columns[j]) in cell units (0-based, sub-cell positions allowed).

@@ -346,8 +346,56 @@ double Inversion::tryStep(double dt)
     }
     coverageChanges();
     trialData_ = data_;
-    model_->addCells(changedCells_, previous_.Psi, current_.Psi, trialData_.data());
+    trialDataAreFull_ = false;
+    updateTrialData(changedCells_);
     return chi2Of(trialData_);
+}
+
+void Inversion::updateTrialData(const std::vector<int>& cells)
+{
+    if (model_->recomputeCheaper(cells.size())) {
+        model_->compute(current_.Psi, trialData_.data());
+        trialDataAreFull_ = true;
+        return;
+    }
+    model_->addCells(cells, previous_.Psi, current_.Psi, trialData_.data());
+    trialDataAreFull_ = trialDataAreFull_ && cells.empty();
+}
+
+void Inversion::holdValuesBeforeRefresh()
+{
+    beforeRefresh_.resize(touched_.size());
+    for (std::size_t i = 0; i < touched_.size(); ++i) beforeRefresh_[i] = current_.Psi[touched_[i]];
+}
+
+void Inversion::addRefreshChanges()
+{
+    // The step's changes are in trialData_; the refresh adds its own: a cell the step touched
+    // is compared with its value before the refresh, any other with the accepted band, which
+    // it kept until the refresh. For the update the values before the refresh stand in
+    // previous_.Psi, and are put back after it.
+    const Coverage rule = model_->coverage();
+    const std::size_t held = beforeRefresh_.size();
+    refreshCells_.clear();
+    heldPositions_.clear();
+    for (std::size_t i = 0; i < touched_.size(); ++i) {
+        const int k = touched_[i];
+        const double before = i < held ? beforeRefresh_[i] : previous_.Psi[k];
+        if (coverageOf(current_.Psi[k], rule) == coverageOf(before, rule)) continue;
+        refreshCells_.push_back(k);
+        if (i < held) heldPositions_.push_back(i);
+    }
+    const auto exchange = [&] {
+        for (std::size_t i : heldPositions_) std::swap(previous_.Psi[touched_[i]], beforeRefresh_[i]);
+    };
+    exchange();
+    try {
+        updateTrialData(refreshCells_);
+    } catch (...) {
+        exchange();
+        throw;
+    }
+    exchange();
 }
 
 void Inversion::judgeSubspaceMove(double predicted, double dt, double trialChi2)
@@ -367,12 +415,12 @@ void Inversion::acceptStep(double dt, double trialChi2)
     movedSinceRefresh_ += 2.0 * dt;
     const bool refresh = refreshEveryStep_ ? resync : movedSinceRefresh_ >= 1.0;
     if (refresh) {
+        if (!resync) holdValuesBeforeRefresh();
         refreshBand();
         enforceMasks();
         coverageChanges();
         if (!resync) {
-            trialData_ = data_;
-            model_->addCells(changedCells_, previous_.Psi, current_.Psi, trialData_.data());
+            addRefreshChanges();
             trialChi2 = chi2Of(trialData_);
         }
     }
@@ -386,7 +434,7 @@ void Inversion::acceptStep(double dt, double trialChi2)
     copyBand(current_, previous_);  // accept the trial
     clearTouched();
     data_.swap(trialData_);
-    dataAreFull_ = resync;
+    dataAreFull_ = resync || trialDataAreFull_;
     chi2Now_ = trialChi2;
     dt_ = current_.dt;
     chi2_.push_back(chi2Now_);

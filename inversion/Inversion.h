@@ -110,6 +110,9 @@ private:
     void collectTouched(const std::vector<int>& pixels);
     bool enforceMasks();
     void coverageChanges();
+    void updateTrialData(const std::vector<int>& cells);  // their changes, or the full model when cheaper
+    void holdValuesBeforeRefresh();  // beforeRefresh_: the touched cells' values
+    void addRefreshChanges();        // the data change of the refresh alone
     void sortTouched();  // touchedSorted_: touched_ in runs of nearby cells
     void copyBand(const NBcont& from, NBcont& to);
     void clearTouched();
@@ -125,6 +128,10 @@ private:
     NBcont current_, previous_;
     std::vector<double> data_, trialData_, weights_, speed_;
     bool dataAreFull_ = true;  // data_ is the full model's of current_.Psi, not updates summed
+    bool trialDataAreFull_ = false;  // the same for trialData_ and the trial's current_.Psi
+    std::vector<double> beforeRefresh_;  // touched_[i]'s value before the refresh at i
+    std::vector<int> refreshCells_;
+    std::vector<std::size_t> heldPositions_;  // i of the refresh's cells with a value held
     std::vector<int> touched_, changedCells_;
     std::vector<int> touchedSorted_, bucketStart_;
     std::vector<double> coverageChange_;

@@ -6,6 +6,7 @@
 
 #include "GravCalcFast.h"
 #include "argumentChecks.h"
+#include "pairKernels.h"
 #include "threadPool.h"
 #include "workerCount.h"
 
@@ -46,6 +47,7 @@ PhysicalModel::PhysicalModel(const gravity::Section& section, std::vector<double
     model_.contrast = contrast;
     model_.strike = strike;
     model_.coverage = coverage;
+    onLattice_ = gravity::stationsOnLattice(section, stations());
 }
 
 void PhysicalModel::compute(const double* Psi, double* data)
@@ -62,6 +64,14 @@ void PhysicalModel::addCells(const std::vector<int>& cells, const double* oldPsi
                                   threads_, gravity::CellKernel::farField);
 }
 
+bool PhysicalModel::recomputeCheaper(std::size_t changedCells) const
+{
+    gravity::ComputeOptions options;
+    options.threads = threads_;
+    return onLattice_ && gravity::latticeRecomputeCheaper(model_, changedCells, stations(), options,
+                                                          gravity::CellKernel::farField);
+}
+
 gravity::Attraction PhysicalModel::pointCell(double pointRow, double pointColumn, std::size_t s) const
 {
     // A cell centred at the point attracts a station as cell (0, 0) attracts the station
@@ -71,24 +81,115 @@ gravity::Attraction PhysicalModel::pointCell(double pointRow, double pointColumn
                                    z_[s] - pointRow * section.dz, gravity::CellKernel::farField);
 }
 
+namespace {
+
+using gravity::kernels::anySet;
+using gravity::kernels::farField;
+using gravity::kernels::Offsets;
+using gravity::kernels::pointCellOffsets;
+
+// Points of the speed, and stations of the response, taken together in the vectorised loops:
+// one worker's item, whose lanes do not depend on the vector unit.
+constexpr std::size_t lanes = 16;
+
+// Up to `lanes` values from first on, the last repeated to fill the lanes.
+void fillLanes(const double* values, std::size_t first, std::size_t count, double* lane)
+{
+    for (std::size_t i = 0; i < lanes; ++i) lane[i] = values[first + std::min(i, count - 1)];
+}
+
+// The speed's sums of one block of points over every station, stations in order: the far-field
+// form a vector of points at a time, the points within its reach by the closed form.
+LSGRAV_VECTOR_TARGETS
+void sensitivityLanes(const gravity::Section& section, const double* x, const double* z, std::size_t S,
+                      const double* weights, const double* pointRow, const double* pointColumn,
+                      std::size_t count, double* sum)
+{
+    double near[lanes];
+    std::fill(sum, sum + lanes, 0.0);
+    for (std::size_t s = 0; s < S; ++s) {
+        const double wz = weights[s], wx = weights[S + s];
+        for (std::size_t i = 0; i < lanes; ++i) {
+            const Offsets o = pointCellOffsets(section, pointRow[i], pointColumn[i], x[s], z[s]);
+            double gz, gx;
+            const bool far = farField(o, section.dx, gz, gx);
+            near[i] = far ? 0.0 : 1.0;
+            sum[i] += far ? gravity::kernels::sensitivityTerm(wz, wx, gz, gx) : 0.0;
+        }
+        if (!anySet(near, lanes)) continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (near[i] == 0.0) continue;
+            const gravity::Attraction a = gravity::cellAttraction(
+                section, INFINITY, 0, 0, x[s] - pointColumn[i] * section.dx, z[s] - pointRow[i] * section.dz);
+            sum[i] += gravity::kernels::sensitivityTerm(wz, wx, a.gz, a.gx);
+        }
+    }
+}
+
+// The response's sums of two moves at one block of stations over every point, points in order.
+LSGRAV_VECTOR_TARGETS
+void responseLanes(const gravity::Section& section, const double* x, const double* z, std::size_t count,
+                   const double* pointRow, const double* pointColumn, std::size_t points,
+                   const double* const amplitudes[2], double (*sums)[lanes])
+{
+    double near[lanes];
+    for (int m = 0; m < 4; ++m) std::fill(sums[m], sums[m] + lanes, 0.0);
+    for (std::size_t j = 0; j < points; ++j) {
+        const double a0 = amplitudes[0][j], a1 = amplitudes[1][j];
+        for (std::size_t i = 0; i < lanes; ++i) {
+            const Offsets o = pointCellOffsets(section, pointRow[j], pointColumn[j], x[i], z[i]);
+            double gz, gx;
+            const bool far = farField(o, section.dx, gz, gx);
+            near[i] = far ? 0.0 : 1.0;
+            gz = far ? gz : 0.0;
+            gx = far ? gx : 0.0;
+            sums[0][i] += a0 * gz;
+            sums[1][i] += a0 * gx;
+            sums[2][i] += a1 * gz;
+            sums[3][i] += a1 * gx;
+        }
+        if (!anySet(near, lanes)) continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (near[i] == 0.0) continue;
+            const gravity::Attraction a = gravity::cellAttraction(
+                section, INFINITY, 0, 0, x[i] - pointColumn[j] * section.dx, z[i] - pointRow[j] * section.dz);
+            sums[0][i] += a0 * a.gz;
+            sums[1][i] += a0 * a.gx;
+            sums[2][i] += a1 * a.gz;
+            sums[3][i] += a1 * a.gx;
+        }
+    }
+}
+
+}  // namespace
+
 void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                                 const double* weights, double* out)
 {
     const std::size_t S = x_.size();
-    constexpr std::size_t pointsPerItem = 16;
     const std::size_t points = pointRows.size();
-    const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
+    if (points == 0) return;
+    const std::size_t items = (points + lanes - 1) / lanes;
     const int workers = workerCount(S * points, threads_);
+    const bool plane = std::isinf(model_.strike);
     gravity::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
-        const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
-        for (std::size_t j = item * pointsPerItem; j < end; ++j) {
-            double sum = 0.0;
-            for (std::size_t s = 0; s < S; ++s) {
-                const gravity::Attraction a = pointCell(pointRows[j], pointColumns[j], s);
-                sum += weights[s] * a.gz + weights[S + s] * a.gx;
+        const std::size_t first = item * lanes, count = std::min(lanes, points - first);
+        if (!plane) {  // the prism's closed form, a pair at a time
+            for (std::size_t j = first; j < first + count; ++j) {
+                double sum = 0.0;
+                for (std::size_t s = 0; s < S; ++s) {
+                    const gravity::Attraction a = pointCell(pointRows[j], pointColumns[j], s);
+                    sum += weights[s] * a.gz + weights[S + s] * a.gx;
+                }
+                out[j] = model_.contrast * sum;
             }
-            out[j] = model_.contrast * sum;
+            return;
         }
+        double row[lanes], column[lanes], sum[lanes];
+        fillLanes(pointRows.data(), first, count, row);
+        fillLanes(pointColumns.data(), first, count, column);
+        sensitivityLanes(model_.section, x_.data(), z_.data(), S, weights, row, column, count, sum);
+        for (std::size_t i = 0; i < count; ++i) out[first + i] = model_.contrast * sum[i];
     });
 }
 
@@ -97,20 +198,37 @@ void PhysicalModel::response(const std::vector<double>& pointRows, const std::ve
 {
     const std::size_t S = x_.size();
     const std::size_t points = pointRows.size();
-    gravity::ThreadPool::shared().run(S, workerCount(S * points, threads_), [&](int, std::size_t s) noexcept {
-        double gz[2] = {}, gx[2] = {};
-        for (std::size_t j = 0; j < points; ++j) {
-            const gravity::Attraction a = pointCell(pointRows[j], pointColumns[j], s);
-            for (int m = 0; m < 2; ++m) {
-                gz[m] += amplitudes[m][j] * a.gz;
-                gx[m] += amplitudes[m][j] * a.gx;
+    const std::size_t items = (S + lanes - 1) / lanes;
+    const bool plane = std::isinf(model_.strike);
+    gravity::ThreadPool::shared().run(
+        items, workerCount(S * points, threads_), [&](int, std::size_t item) noexcept {
+            const std::size_t first = item * lanes, count = std::min(lanes, S - first);
+            double sums[4][lanes];
+            if (plane) {
+                double x[lanes], z[lanes];
+                fillLanes(x_.data(), first, count, x);
+                fillLanes(z_.data(), first, count, z);
+                responseLanes(model_.section, x, z, count, pointRows.data(), pointColumns.data(), points,
+                              amplitudes, sums);
+            } else {  // the prism's closed form, a pair at a time
+                for (std::size_t i = 0; i < count; ++i) {
+                    double gz[2] = {}, gx[2] = {};
+                    for (std::size_t j = 0; j < points; ++j) {
+                        const gravity::Attraction a = pointCell(pointRows[j], pointColumns[j], first + i);
+                        for (int m = 0; m < 2; ++m) {
+                            gz[m] += amplitudes[m][j] * a.gz;
+                            gx[m] += amplitudes[m][j] * a.gx;
+                        }
+                    }
+                    sums[0][i] = gz[0], sums[1][i] = gx[0], sums[2][i] = gz[1], sums[3][i] = gx[1];
+                }
             }
-        }
-        for (int m = 0; m < 2; ++m) {
-            data[m][s] = model_.contrast * gz[m];
-            data[m][S + s] = model_.contrast * gx[m];
-        }
-    });
+            for (std::size_t i = 0; i < count; ++i)
+                for (int m = 0; m < 2; ++m) {
+                    data[m][first + i] = model_.contrast * sums[2 * m][i];
+                    data[m][S + first + i] = model_.contrast * sums[2 * m + 1][i];
+                }
+        });
 }
 
 }  // namespace lsgrav::inversion

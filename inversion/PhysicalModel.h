@@ -23,6 +23,8 @@ public:
     /// closed forms (compute).
     void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,
                   double* data) override;
+    /// On lattice stations, when the lattice transform beats the update of that many cells.
+    bool recomputeCheaper(std::size_t changedCells) const override;
     void sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                      const double* weights, double* out) override;
     void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
@@ -35,6 +37,7 @@ private:
     gravity::SectionModel model_;
     std::vector<double> x_, z_;
     int threads_;
+    bool onLattice_ = false;
 };
 
 }  // namespace lsgrav::inversion

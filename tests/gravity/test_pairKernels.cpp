@@ -43,13 +43,13 @@ StationSet mixedStations(const Section& s)
     };
     const double left = s.x0 - 0.5 * s.dx, top = s.z0 - 0.5 * s.dz;
     const double width = s.columns * s.dx, height = s.rows * s.dz;
-    for (int k = 0; k < 9; ++k) add(left + k * width / 8.0, top - 3.0 * height);   // far above
-    add(left - 40.0 * width, top);                                                   // far beyond
+    for (int k = 0; k < 9; ++k) add(left + k * width / 8.0, top - 3.0 * height);  // far above
+    add(left - 40.0 * width, top);                                                // far beyond
     add(left + 50.0 * width, top + height);
-    for (int c = 0; c <= s.columns; c += 3) add(left + c * s.dx, top);              // corners, top
+    for (int c = 0; c <= s.columns; c += 3) add(left + c * s.dx, top);                        // corners, top
     for (int r = 0; r <= s.rows; r += 4) add(left + (s.columns / 2) * s.dx, top + r * s.dz);  // edges
-    add(s.x0 + (s.columns / 2) * s.dx, s.z0 + (s.rows / 2) * s.dz);                  // a cell centre
-    add(left + 1e-9 * s.dx, top + 1e-9 * s.dz);                                      // just off a corner
+    add(s.x0 + (s.columns / 2) * s.dx, s.z0 + (s.rows / 2) * s.dz);                           // a cell centre
+    add(left + 1e-9 * s.dx, top + 1e-9 * s.dz);  // just off a corner
     std::mt19937 random(11);
     std::uniform_real_distribution<double> x(left - width, left + 2.0 * width), z(top - height, top + height);
     for (int k = 0; k < 45; ++k) add(x(random), z(random));
@@ -65,8 +65,8 @@ std::vector<double> scalarSum(const SectionModel& model, const std::vector<detai
     for (std::size_t s = 0; s < S; ++s) {
         double gz = 0.0, gx = 0.0;
         for (const detail::Piece& p : pieces) {
-            const Attraction a = columnRunAttraction(model.section, model.strike, p.column, p.firstRow, p.lastRow,
-                                                     stations.x[s], stations.z[s], kernel);
+            const Attraction a = columnRunAttraction(model.section, model.strike, p.column, p.firstRow,
+                                                     p.lastRow, stations.x[s], stations.z[s], kernel);
             gz += p.weight * a.gz;
             gx += p.weight * a.gx;
         }
@@ -109,7 +109,8 @@ TEST(PairKernels, VectorSumsFollowTheScalarClosedForm)
         model.coverage = geometry.coverage;
         const std::vector<double> Psi = discBody(geometry.section);
         const StationSet stations = mixedStations(geometry.section);
-        const std::vector<detail::Piece> pieces = detail::coveragePieces(geometry.section, Psi.data(), model.coverage);
+        const std::vector<detail::Piece> pieces =
+            detail::coveragePieces(geometry.section, Psi.data(), model.coverage);
 
         std::vector<double> g(2 * stations.x.size());
         ComputeOptions options;
@@ -127,9 +128,8 @@ TEST(PairKernels, VectorSumsFollowTheScalarClosedForm)
         std::vector<double> update(g.size(), 0.0);
         sectionGravityUpdate(model, cells.data(), cells.size(), Psi.data(), newPsi.data(), stations.view(),
                              update.data(), 1, CellKernel::farField);
-        const std::vector<detail::Piece> changes =
-            detail::changePieces(geometry.section, model.coverage, cells.data(), cells.size(), Psi.data(),
-                                 newPsi.data());
+        const std::vector<detail::Piece> changes = detail::changePieces(
+            geometry.section, model.coverage, cells.data(), cells.size(), Psi.data(), newPsi.data());
         EXPECT_LE(largestDeviation(update, scalarSum(model, changes, stations, CellKernel::farField)), 1e-13);
     }
 }
@@ -158,8 +158,8 @@ TEST(PairKernels, SumsAreTheSameBitsForAnyThreadCount)
             full.emplace_back(2 * stations.x.size());
             sectionGravity(model, Psi.data(), stations.view(), full.back().data(), options);
             updates.emplace_back(2 * stations.x.size(), 0.0);
-            sectionGravityUpdate(model, cells.data(), cells.size(), Psi.data(), newPsi.data(), stations.view(),
-                                 updates.back().data(), threads, CellKernel::farField);
+            sectionGravityUpdate(model, cells.data(), cells.size(), Psi.data(), newPsi.data(),
+                                 stations.view(), updates.back().data(), threads, CellKernel::farField);
         }
         for (std::size_t t = 1; t < full.size(); ++t) {
             EXPECT_EQ(full[t], full[0]) << "strike " << strike;

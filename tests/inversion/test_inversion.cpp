@@ -1,7 +1,9 @@
 // test_inversion.cpp - the compiled loop outside any host: its results do not depend on the
-// number of threads, and it runs clean under the sanitizers for each model and coverage.
+// number of threads, it runs clean under the sanitizers for each model and coverage, and its
+// summed data updates follow the full model between resynchronisations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -119,6 +121,49 @@ TEST(Inversion, ResultsDoNotDependOnTheThreadCount)
         EXPECT_EQ(serial.Psi, parallel.Psi);
         for (int c2 = 121; c2 < columns; ++c2)
             for (int r = 0; r < rows; ++r) EXPECT_GT(serial.Psi[r + c2 * rows], 0.0);
+    }
+}
+
+TEST(Inversion, DataFollowTheFullModelThroughBandRefreshes)
+{
+    // Fractional coverage refreshes the band every few steps, between the steps' own updates.
+    // Off the lattice every update is summed; on it, large ones are recomputed by the transform.
+    const lsgrav::gravity::Section section{rows, columns, 5.0, 10.0, 5.0, 10.0};
+    for (const bool onLattice : {false, true}) {
+        SCOPED_TRACE(onLattice ? "lattice stations" : "stations off the lattice");
+        std::vector<double> x, z;
+        for (int s = 0; s < 150; ++s)
+            x.push_back(onLattice ? 5.0 + 10.0 * s : 3.0 + 12.5 * s), z.push_back(-2.0);
+        const auto makeModel = [&] {
+            return std::make_unique<PhysicalModel>(section, x, z, 400.0, INFINITY, Coverage::fractional);
+        };
+        auto model = makeModel();
+        Problem p = makeProblem(*model);
+        InversionOptions options;
+        options.resync = 1 << 30;
+        options.maxIterations = 40;
+        options.dt = 0.4;  // a refresh every two steps or so
+        const double sigma = 1e-3 * std::fabs(p.observed[0]);
+        Inversion inversion(std::move(model), MatrixView{p.observed.data(), static_cast<long>(x.size()), 2},
+                            MatrixView{&sigma, 1, 1}, MatrixView{p.startPsi.data(), rows, columns},
+                            MaskView{}, MaskView{}, options);
+        auto full = makeModel();
+        std::vector<double> g(2 * x.size());
+        int steps = 0;
+        while (inversion.stopReason() == StopReason::running && steps < 30) {
+            inversion.run(0.0);  // one accepted step
+            ++steps;
+            full->compute(inversion.band().Psi, g.data());
+            double deviation = 0.0, largest = 0.0;
+            for (std::size_t i = 0; i < g.size(); ++i) {
+                deviation = std::max(deviation, std::fabs(inversion.predicted()[i] - g[i]));
+                largest = std::max(largest, std::fabs(g[i]));
+            }
+            // Far-field cells are within 1e-5 of the closed form; a refresh's changes left out
+            // or counted twice move the data by far more.
+            ASSERT_LE(deviation, 1e-5 * largest) << "after step " << steps;
+        }
+        EXPECT_GE(steps, 10);
     }
 }
 
