@@ -37,6 +37,13 @@ public:
     double contrast() const { return shape_.contrast; }
     Coverage coverage() const { return shape_.coverage; }
     const char* name() const { return shape_.name; }
+    /// The cells in metres: cell (r, c) centred at (x0 + c*dx, z0 + r*dz). The seed model's
+    /// spacings follow its gridinfo and may be negative.
+    virtual gravity::Section grid() const = 0;
+    /// The geometry, contrast, strike and coverage in physical units, with the stations; null
+    /// (and no stations) for a model without them, such as the seed model.
+    virtual const gravity::SectionModel* sectionModel() const { return nullptr; }
+    virtual gravity::Stations stations() const { return {}; }
     /// data = the data of the body that Psi (M*N values, cell units) covers.
     virtual void compute(const double* Psi, double* data) = 0;
     /// data += the effect of the listed cells going from their coverage under oldPsi to

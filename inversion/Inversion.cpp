@@ -11,6 +11,7 @@
 #include "argumentChecks.h"
 #include "inversionOptions.h"
 #include "NBcont2D.h"
+#include "bodyPruning.h"
 #include "zeroCrossingPoints.h"
 
 namespace lsgrav::inversion {
@@ -156,10 +157,29 @@ void Inversion::buildBands(const std::vector<double>& psi)
         band->initSetImgSz(size);
         band->setAlpha(options_.alpha);
         band->setdt(options_.dt);
-        band->initNB(psi.data());
     }
     refreshEveryStep_ = model_->coverage() == Coverage::binary;
     isTouched_.assign(psi.size(), 0);
+    startBands(psi, false);
+}
+
+void Inversion::startBands(const std::vector<double>& psi, bool keepRamp)
+{
+    for (NBcont* band : {&current_, &previous_}) {
+        for (std::vector<int>* list : {&band->indices, &band->velExtInd, &band->headLocs, &band->prevIndices,
+                                       &band->prevHeadLocs, &band->changedInd})
+            list->clear();
+        band->headLocs.push_back(0);  // as a new band begins
+        for (std::vector<double>* list : {&band->bandDist, &band->pertExt, &band->curveRow, &band->curveCol})
+            list->clear();
+        std::fill(band->locNB, band->locNB + psi.size(), -1);
+        band->dt = options_.dt;
+        band->initNB(psi.data());
+        // As a refresh does: the cells on the coverage ramp keep their values.
+        if (keepRamp)
+            for (int k : band->indices)
+                if (std::fabs(psi[k]) < 0.5) band->Psi[k] = psi[k];
+    }
     collectTouched(current_.indices);
     enforceMasks();
     for (int k : touched_) previous_.Psi[k] = current_.Psi[k];
@@ -182,9 +202,66 @@ void Inversion::startLoop()
     dtSmallest_ = options_.dt / 256.0;
     chi2_.push_back(chi2Now_);
     mass_.push_back(massOf(coveredCells_));
+    iterationLimit_ = options_.maxIterations;
     chunkStart_ = Clock::now();
     report(dt_);
     checkStop();
+}
+
+void Inversion::pruneAndSettle()
+{
+    if (pruned_ || !options_.prune || iterations() == 0 || stopReason_ == StopReason::interrupted ||
+        stopReason_ == StopReason::bodyVanished)
+        return;
+    pruned_ = true;
+    const Pruning pruning =
+        pruneBody(*model_, current_.Psi, inside_, observed_, inverseVariance_, std::sqrt(2.0 * dataUsed_));
+    if (pruning.Psi.empty()) return;
+    prunedSliverCells_ = pruning.sliverCells;
+    prunedPieces_ = pruning.pieces;
+    // The pruned body is a new start: its bands, its full data, and the step control afresh.
+    // The removal is recorded as a step of dt 0.
+    startBands(pruning.Psi, true);
+    model_->compute(current_.Psi, data_.data());
+    dataAreFull_ = true;
+    coveredCells_ = 0.0;
+    for (std::size_t k = 0; k < pruning.Psi.size(); ++k)
+        coveredCells_ += coverageOf(current_.Psi[k], model_->coverage());
+    chi2Now_ = chi2Of(data_);
+    dt_ = options_.dt;
+    gradientOnly_ = false;
+    movedSinceRefresh_ = 0.0;
+    chi2_.push_back(chi2Now_);
+    mass_.push_back(massOf(coveredCells_));
+    dtUsed_.push_back(0.0);
+    progressFrom_ = iterations();
+    iterationLimit_ = iterations() + options_.settleSteps;
+    stopReason_ = StopReason::running;
+    checkStop();
+}
+
+std::vector<Piece> Inversion::pieces() const
+{
+    return bodyPieces(current_.Psi, model_->grid(), model_->coverage(), model_->contrast());
+}
+
+std::vector<Advice> Inversion::advice() const
+{
+    ProblemFacts facts;
+    facts.section = model_->sectionModel();
+    facts.stations = model_->stations();
+    facts.observed = &observed_;
+    facts.inverseVariance = &inverseVariance_;
+    facts.outside = &outside_;
+    facts.dataUsed = dataUsed_;
+    facts.startChi2 = chi2_.front();
+    facts.target = target_;
+    std::vector<Advice> out = adviseProblem(facts);
+    if (stopReason_ != StopReason::running && facts.section != nullptr) {
+        const std::vector<Advice> more = adviseResult(current_.Psi, *facts.section, facts.stations);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
 }
 
 Inversion::~Inversion() = default;
@@ -286,7 +363,7 @@ void Inversion::checkStop()
     if (stopReason_ != StopReason::running) return;
     if (chi2Now_ <= target_) stopReason_ = StopReason::targetReached;
     else if (coveredCells_ <= 0.0 || current_.curveRow.empty()) stopReason_ = StopReason::bodyVanished;
-    else if (iterations() >= options_.maxIterations) stopReason_ = StopReason::maxIterations;
+    else if (iterations() >= iterationLimit_) stopReason_ = StopReason::maxIterations;
 }
 
 bool Inversion::step()
@@ -530,12 +607,16 @@ bool Inversion::run(double seconds)
         seconds_ = before + elapsed();
         if (accepted) {
             const int window = options_.progressWindow;
-            if (iterations() >= window) {
+            if (iterations() - progressFrom_ >= window) {
                 const double earlier = chi2_[iterations() - window];
                 if (earlier - chi2Now_ < options_.progressTolerance * earlier)
                     stopReason_ = StopReason::noProgress;
             }
             checkStop();
+        }
+        if (stopReason_ != StopReason::running) {
+            finish();
+            pruneAndSettle();
         }
         if (elapsed() >= seconds) break;
     }

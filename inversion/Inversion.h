@@ -13,6 +13,8 @@
 
 #include "ForwardModel.h"
 #include "NBcont2D.h"
+#include "bodyPieces.h"
+#include "surveyAdvice.h"
 
 namespace lsgrav::inversion {
 
@@ -41,6 +43,12 @@ struct InversionOptions {
     double progressTolerance = 1e-4;  ///< noProgress when chi2 falls by less than this
     int progressWindow = 10;          ///< fraction over this many accepted steps
     bool verbose = false;       ///< one line per accepted step through the printer
+    /// When the loop ends (but for an interrupt or a vanished body, after at least one step):
+    /// slivers and the pieces the data do not need are removed (bodyPruning.h), pieces whose
+    /// removal raises chi2 by less than sqrt(2 * data used), the spread of chi2 over noise
+    /// alone; the loop then settles for at most settleSteps more steps under its stop rules.
+    bool prune = true;
+    int settleSteps = 50;
 };
 
 enum class StopReason { running, targetReached, noProgress, maxIterations, bodyVanished, interrupted };
@@ -83,6 +91,13 @@ public:
     const ForwardModel& model() const { return *model_; }
     /// Cells whose coverage the last accepted step changed (what its data update summed).
     std::size_t lastChangedCells() const { return changedCells_.size(); }
+    /// The connected pieces of the current body, in the model's grid (metres).
+    std::vector<Piece> pieces() const;
+    /// What the pruning took away: cells of slivers and whole pieces (0 before it ran).
+    int prunedSliverCells() const { return prunedSliverCells_; }
+    int prunedPieces() const { return prunedPieces_; }
+    /// The checks of the problem (surveyAdvice.h) and, once the loop has stopped, of the result.
+    std::vector<Advice> advice() const;
 
 private:
     // The start, in the order the constructor runs: the checks, the data, the masks' clamp of
@@ -92,7 +107,9 @@ private:
     void takeData(MatrixView observed, MatrixView sigma);
     std::vector<double> clampedStart(MatrixView startPsi, MaskView outside, MaskView inside);
     void buildBands(const std::vector<double>& psi);
+    void startBands(const std::vector<double>& psi, bool keepRamp);  // both bands from psi
     void startLoop();
+    void pruneAndSettle();  // once the loop stops: pruning, then the loop runs on from its result
 
     bool step();  // one accepted step, or sets stopReason_
     bool frontSpeed(double& predicted);  // speed_ normalised; false when it vanishes
@@ -145,6 +162,10 @@ private:
     bool gradientOnly_ = false;  // the last subspace move failed or was misled: the gradient next
     std::vector<double> chi2_, mass_, dtUsed_;
     StopReason stopReason_ = StopReason::running;
+    bool pruned_ = false;
+    int prunedSliverCells_ = 0, prunedPieces_ = 0;
+    int iterationLimit_ = 0;  // maxIterations, then the settling's own limit
+    int progressFrom_ = 0;    // the progress window looks no further back than this iteration
     double seconds_ = 0.0;
     std::chrono::steady_clock::time_point chunkStart_{};  // start of the running chunk
     double secondsBeforeChunk_ = 0.0;

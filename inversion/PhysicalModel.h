@@ -29,11 +29,13 @@ public:
                      const double* weights, double* out) override;
     void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                   const double* const amplitudes[2], double* const data[2]) override;
+    gravity::Section grid() const override { return model_.section; }
+    const gravity::SectionModel* sectionModel() const override { return &model_; }
+    gravity::Stations stations() const override { return {x_.data(), z_.data(), x_.size()}; }
 
 private:
     /// The attraction at station s of a cell of unit contrast centred at the point.
     gravity::Attraction pointCell(double pointRow, double pointColumn, std::size_t s) const;
-    gravity::Stations stations() const { return {x_.data(), z_.data(), x_.size()}; }
     gravity::SectionModel model_;
     std::vector<double> x_, z_;
     int threads_;

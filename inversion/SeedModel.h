@@ -20,6 +20,10 @@ public:
                      const double* weights, double* out) override;
     void response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                   const double* const amplitudes[2], double* const data[2]) override;
+    gravity::Section grid() const override
+    {
+        return {rows(), columns(), gridinfo_[0], rowStep_, gridinfo_[2], columnStep_};
+    }
 
 private:
     int gridSz_[3];
