@@ -124,12 +124,30 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   % returns then closes it instead of leaving it open.
   id = session ('reserve');
   cleanup = onCleanup (@() closeSession (id, columns (observed)));
-  session ('open', id, observed, stations, section, contrast, startPsi, ...
-           opts.sigma, opts.outside, opts.inside, core);
+  session ('open', id, realDouble (observed), realDouble (stations), section, realDouble (contrast), ...
+           realDouble (startPsi), opts.sigma, opts.outside, opts.inside, core);
   while (! session ('run', id, 0.25))
   end
-  result = lsgravInvertResult (session ('result', id, columns (observed)));
+  r = session ('result', id, columns (observed));
+  r.warnings = session ('advice', id);
+  result = lsgravInvertResult (r);
+  warnAbout (result.warnings);
   session ('close', id);
+end
+
+function v = realDouble (v)
+  % Data of another real numeric class (single, an integer type, logical) as doubles; any
+  % other value goes on for the session to refuse with its own text.
+  if ((isnumeric (v) || islogical (v)) && isreal (v) && ! issparse (v))
+    v = double (v);
+  end
+end
+
+function warnAbout (advice)
+  % Each check the problem or the result met, as a warning of its own identifier.
+  for k = 1:numel (advice)
+    warning (['lsgrav:lsgravInvert:' advice(k).reason], 'lsgravInvert: %s', advice(k).text);
+  end
 end
 
 function varargout = session (varargin)
@@ -154,7 +172,7 @@ function [opts, core] = invertOptions (args)
     error ('lsgrav:lsgravInvert:noSigma', ...
            'lsgravInvert: ''sigma'' is required: the standard deviation of each datum (> 0)');
   end
-  if (! isnumeric (opts.sigma))
+  if (! (isnumeric (opts.sigma) || islogical (opts.sigma)))
     error ('lsgrav:lsgravInvert:badSigma', 'lsgravInvert: sigma must be numeric and > 0');
   end
   opts.sigma = double (opts.sigma);

@@ -16,6 +16,9 @@ classdef lsgravInvertResult
     model = '';
     coverage = '';
     contrast = 0;
+    pieces = struct ('mass', {}, 'area', {}, 'centroid', {});
+    pruned = struct ('sliverCells', 0, 'pieces', 0);
+    warnings = struct ('reason', {}, 'text', {});
   end
   methods
     function obj = lsgravInvertResult (s)
@@ -33,6 +36,12 @@ classdef lsgravInvertResult
                  obj.targetChi2, obj.dataUsed);
         fprintf ('    mass %.4g -> %.4g kg/m, Psi %d x %d\n', obj.mass(1), obj.mass(end), ...
                  rows (obj.Psi), columns (obj.Psi));
+        fprintf ('    %d piece(s)', numel (obj.pieces));
+        if (obj.pruned.sliverCells > 0 || obj.pruned.pieces > 0)
+          fprintf ('; removed as not needed by the data: %d sliver cell(s), %d piece(s)', ...
+                   obj.pruned.sliverCells, obj.pruned.pieces);
+        end
+        fprintf ('\n');
       end
     end
     function s = struct (obj)

@@ -36,8 +36,21 @@ double sigmaOf(double inverseVariance)
     return 1.0 / std::sqrt(inverseVariance);
 }
 
+// The top of the cells that may hold the body in column c: the section's top, or the top
+// of the first cell below those kept outside.
+double bodyTop(const ProblemFacts& f, int c)
+{
+    const gravity::Section& s = f.section->section;
+    int r = 0;
+    if (!f.outside->empty())
+        while (r < s.rows && (*f.outside)[r + static_cast<std::size_t>(c) * s.rows]) ++r;
+    return spanOf(s).top + r * s.dz;
+}
+
 void checkStationPlaces(const ProblemFacts& f, std::vector<Advice>& out)
 {
+    // A station on the ground may sit in the cell the ground line crosses; one more than a
+    // cell below the top of the cells that may hold the body is buried in them.
     const gravity::Section& s = f.section->section;
     const Span span = spanOf(s);
     std::size_t beyond = 0, inBody = 0, example = 0;
@@ -47,10 +60,8 @@ void checkStationPlaces(const ProblemFacts& f, std::vector<Advice>& out)
             ++beyond;
             continue;
         }
-        if (!(z > span.top + 1e-9 * s.dz && z < span.bottom)) continue;
         const int c = std::clamp(static_cast<int>(std::floor((x - span.left) / s.dx)), 0, s.columns - 1);
-        const int r = std::clamp(static_cast<int>(std::floor((z - span.top) / s.dz)), 0, s.rows - 1);
-        if (!f.outside->empty() && (*f.outside)[r + static_cast<std::size_t>(c) * s.rows]) continue;
+        if (!(z > bodyTop(f, c) + s.dz)) continue;
         if (inBody++ == 0) example = i;
     }
     if (beyond > 0)
@@ -63,12 +74,12 @@ void checkStationPlaces(const ProblemFacts& f, std::vector<Advice>& out)
                               beyond, f.stations.count, span.left, span.right)});
     if (inBody > 0)
         out.push_back({"stationsInBody",
-                       format("%zu of %zu stations lie inside cells that may hold the body (the first at x = "
-                              "%g m, z = %g m; the section's top is z = %g m): gravity measured inside the "
-                              "body is not what the model expects. Likely cause: stations given as [z x], or "
-                              "elevation given as depth (z is positive down: z = -elevation). Check the "
-                              "columns and the sign of z, or keep the cells above the ground out with "
-                              "'outside'.",
+                       format("%zu of %zu stations lie more than a cell deep in the cells that may hold the "
+                              "body (the first at x = %g m, z = %g m; the section's top is z = %g m): gravity "
+                              "measured inside the body is not what the model expects. Likely cause: "
+                              "stations given as [z x], or elevation given as depth (z is positive down: "
+                              "z = -elevation). Check the columns and the sign of z, or keep the cells above "
+                              "the ground out with 'outside'.",
                               inBody, f.stations.count, f.stations.x[example], f.stations.z[example], span.top)});
 }
 
@@ -101,24 +112,32 @@ void checkSpacing(const ProblemFacts& f, std::vector<Advice>& out)
 
 void checkAmplitude(const ProblemFacts& f, std::vector<Advice>& out)
 {
-    // A station above the section sees every cell pull the same way, so the filled section
-    // bounds what any body gives there.
+    // A station above the cells that may hold the body sees each of them pull the same way,
+    // so those cells filled bound what any body gives there. A station in a valley sees the
+    // hills beside it pull a little upwards: the bound is taken twice.
     const gravity::Section& s = f.section->section;
     gravity::SectionModel filled = *f.section;
     filled.coverage = gravity::Coverage::binary;
-    const std::vector<double> full(static_cast<std::size_t>(s.rows) * s.columns, -1.0);
+    std::vector<double> full(static_cast<std::size_t>(s.rows) * s.columns, -1.0);
+    for (std::size_t k = 0; k < f.outside->size(); ++k)
+        if ((*f.outside)[k]) full[k] = 1.0;
     std::vector<double> g(2 * f.stations.count);
     gravity::sectionGravity(filled, full.data(), f.stations, g.data(), gravity::ComputeOptions{});
     const std::vector<double>& observed = *f.observed;
     const std::vector<double>& weight = *f.inverseVariance;
+    const Span span = spanOf(s);
     for (std::size_t i = 0; i < f.stations.count; ++i) {
-        if (weight[i] == 0.0 || !(f.stations.z[i] <= spanOf(s).top)) continue;
-        if (std::fabs(observed[i]) > std::fabs(g[i]) + adviceLimits::amplitudeSigmas * sigmaOf(weight[i])) {
+        const double x = f.stations.x[i];
+        const int c = std::clamp(static_cast<int>(std::floor((x - span.left) / s.dx)), 0, s.columns - 1);
+        if (weight[i] == 0.0 || !(f.stations.z[i] <= bodyTop(f, c) + s.dz)) continue;
+        const double bound = adviceLimits::amplitudeMargin * std::fabs(g[i]);
+        if (std::fabs(observed[i]) > bound + adviceLimits::amplitudeSigmas * sigmaOf(weight[i])) {
             out.push_back({"amplitudeTooLarge",
-                           format("gz at x = %g m is %g, more than the whole section filled at the contrast "
-                                  "%g kg/m^3 gives there (%g mGal): no body in the section can make it. Likely "
-                                  "cause: gz in uGal read as mGal, a contrast in g/cm^3, or a section too "
-                                  "shallow. Check the unit of gz, the contrast and the section's depth.",
+                           format("gz at x = %g m is %g, more than twice what the whole section filled at "
+                                  "the contrast %g kg/m^3 gives there (%g mGal): no body in the section can "
+                                  "make it. Likely cause: gz in uGal read as mGal, a contrast in g/cm^3, or a "
+                                  "section too shallow. Check the unit of gz, the contrast and the section's "
+                                  "depth.",
                                   f.stations.x[i], observed[i], f.section->contrast, g[i])});
             return;
         }

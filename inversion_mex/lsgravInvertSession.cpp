@@ -9,7 +9,10 @@
 //   stopped = lsgravInvertSession('run', id, seconds)
 //   r       = lsgravInvertSession('result', id)
 //   isOpen  = lsgravInvertSession('interrupt', id)   (stops a running loop)
+//   advice  = lsgravInvertSession('advice', id)   (struct array: reason, text of each check met)
 //             lsgravInvertSession('close', id)
+//   pieces  = lsgravInvertSession('outline', Psi, section)   (the zero level set's polygons:
+//             outline, holes(h).points, area)
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -244,11 +247,75 @@ mxArray* bandStructOf(const NBcont& band)
     return out.convertCpp2Mex();
 }
 
+mxArray* piecesOf(const std::vector<Piece>& pieces)
+{
+    const char* names[] = {"mass", "area", "centroid"};
+    mxArray* out = mxCreateStructMatrix(1, pieces.size(), 3, names);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        mxSetField(out, p, "mass", mxCreateDoubleScalar(pieces[p].mass));
+        mxSetField(out, p, "area", mxCreateDoubleScalar(pieces[p].area));
+        mxSetField(out, p, "centroid", rowOf({pieces[p].x, pieces[p].z}));
+    }
+    return out;
+}
+
+// A ring as a closed K x 2 [x z] polygon: its first point again at the end.
+mxArray* polygonOf(const Ring& ring)
+{
+    const std::size_t K = ring.x.size();
+    mxArray* a = mxCreateDoubleMatrix(K + 1, 2, mxREAL);
+    double* v = mxGetPr(a);
+    for (std::size_t i = 0; i <= K; ++i) {
+        v[i] = ring.x[i % K];
+        v[K + 1 + i] = ring.z[i % K];
+    }
+    return a;
+}
+
+void outline(int nrhs, mxArray* plhs[], const mxArray* prhs[])
+{
+    if (nrhs != 3) refuse("badCall", "outline takes Psi and the section");
+    const MatrixView psi = realMatrix(prhs[1], "badPsi", "Psi");
+    const lsgrav::gravity::Section section = hostSection(prhs[2]);
+    if (psi.rows != section.rows || psi.columns != section.columns)
+        refuse("sizesDisagree", "Psi must be " + std::to_string(section.rows) + " x " +
+                                    std::to_string(section.columns) + " like the section, not " +
+                                    std::to_string(psi.rows) + " x " + std::to_string(psi.columns));
+    for (long k = 0; k < psi.count(); ++k)
+        if (!std::isfinite(psi.data[k])) refuse("badPsi", "Psi must hold finite values");
+    const std::vector<OutlinePiece> pieces = bodyOutline(psi.data, section);
+    const char* names[] = {"outline", "holes", "area"};
+    mxArray* out = mxCreateStructMatrix(1, pieces.size(), 3, names);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        mxSetField(out, p, "outline", polygonOf(pieces[p].outer));
+        const char* holeNames[] = {"points"};
+        mxArray* holes = mxCreateStructMatrix(1, pieces[p].holes.size(), 1, holeNames);
+        for (std::size_t h = 0; h < pieces[p].holes.size(); ++h)
+            mxSetField(holes, h, "points", polygonOf(pieces[p].holes[h]));
+        mxSetField(out, p, "holes", holes);
+        mxSetField(out, p, "area", mxCreateDoubleScalar(pieces[p].area()));
+    }
+    plhs[0] = out;
+}
+
+mxArray* adviceOf(const Inversion& inversion)
+{
+    const std::vector<Advice> advice = inversion.advice();
+    const char* names[] = {"reason", "text"};
+    mxArray* out = mxCreateStructMatrix(1, advice.size(), 2, names);
+    for (std::size_t i = 0; i < advice.size(); ++i) {
+        mxSetField(out, i, "reason", mxCreateString(advice[i].reason));
+        mxSetField(out, i, "text", mxCreateString(advice[i].text.c_str()));
+    }
+    return out;
+}
+
 void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
 {
     const char* names[] = {"Psi",      "band",       "predicted",  "chi2",    "mass",
                            "dt",       "iterations", "stopReason", "seconds", "targetChi2",
-                           "dataUsed", "model",      "coverage",   "contrast"};
+                           "dataUsed", "model",      "coverage",   "contrast", "pieces",
+                           "pruned"};
     mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
     const NBcont& band = inversion.band();
     mxArray* psi = mxCreateDoubleMatrix(band.imgSz[0], band.imgSz[1], mxREAL);
@@ -271,6 +338,12 @@ void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
     mxSetField(r, 0, "coverage",
                mxCreateString(inversion.model().coverage() == Coverage::binary ? "binary" : "fractional"));
     mxSetField(r, 0, "contrast", mxCreateDoubleScalar(inversion.model().contrast()));
+    mxSetField(r, 0, "pieces", piecesOf(inversion.pieces()));
+    const char* prunedNames[] = {"sliverCells", "pieces"};
+    mxArray* pruned = mxCreateStructMatrix(1, 1, 2, prunedNames);
+    mxSetField(pruned, 0, "sliverCells", mxCreateDoubleScalar(inversion.prunedSliverCells()));
+    mxSetField(pruned, 0, "pieces", mxCreateDoubleScalar(inversion.prunedPieces()));
+    mxSetField(r, 0, "pruned", pruned);
     plhs[0] = r;
 }
 
@@ -293,6 +366,7 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
         plhs[0] = optionTable();
         return;
     }
+    if (command == "outline") return outline(nrhs, plhs, prhs);
     if (command == "interrupt") {  // true when the session was still open
         const bool isOpen = sessions().count(sessionIdOf(nrhs > 1 ? prhs[1] : nullptr)) > 0;
         if (isOpen) sessionOf(nrhs, prhs).interrupt();
@@ -306,6 +380,8 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
     } else if (command == "result") {
         const bool gzOnly = nrhs > 2 && mxIsDouble(prhs[2]) && mxGetScalar(prhs[2]) == 1.0;
         result(plhs, inversion, gzOnly ? 1 : 2);
+    } else if (command == "advice") {
+        plhs[0] = adviceOf(inversion);
     } else if (command == "close") {
         sessions().erase(sessionIdOf(prhs[1]));
         if (sessions().empty()) mexUnlock();
