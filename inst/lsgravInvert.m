@@ -63,6 +63,9 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %                      step, and the gravity follows the enforced body exactly.
   %     'verbose'        true, false, 1 or 0: one line per accepted step: iteration,
   %                      chi^2/target, mass per metre of strike, dt, seconds [false]
+  %     'prune'          true, false, 1 or 0: when the loop ends, remove slivers and the
+  %                      pieces the data do not need, then let the fit settle (below)
+  %                      [true]
   %     'model'          'physical': whole-cell closed forms in mGal; 'seed': the
   %                      point cells of fieldFromLevel with gridinfo geometry
   %                      ['physical']
@@ -81,6 +84,16 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %                      interrupt; the state reached is kept, and
   %                      result = lsgravInvert ('last') returns it.
   %
+  %   No stray slivers. When the loop stops for 'target', 'noProgress' or
+  %   'maxIterations' after at least one step, and 'prune' is true, what the data do not
+  %   need is removed once: every covered cell none of whose 3 x 3 neighbourhood is
+  %   fully covered (a sheet thinner than a cell, or a speck; fractional coverage), and
+  %   then every connected piece but the largest whose removal raises chi^2 by less
+  %   than sqrt(2 * dataUsed), the spread of chi^2 over the noise alone. Cells of
+  %   'inside', and the pieces that hold one, stay. The removal is recorded as a step of
+  %   dt 0, and the loop then settles again under its stop rules for at most 50 more
+  %   steps.
+  %
   %   result (an lsgravInvertResult; it prints briefly, struct (result) gives all):
   %     Psi          M x N final level set (negative inside)
   %     band         the final band structure (the fields of frontStep's result)
@@ -95,6 +108,37 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     targetChi2   the target used
   %     dataUsed     number of data that were not NaN
   %     model, coverage, contrast   as used
+  %     pieces       1 x P struct of the body's connected pieces (cells with coverage
+  %                  > 0, 8-neighbours), the largest first: mass (kg/m), area (m^2),
+  %                  centroid [x z] (m)
+  %     pruned       what the pruning removed: sliverCells, pieces (counts)
+  %     warnings     1 x W struct (reason, text) of the checks below that were met
+  %
+  %   Warnings for what looks wrong. Each check met is a warning
+  %   lsgrav:lsgravInvert:<reason> (warning ('off', id) silences it; result.warnings
+  %   keeps it) whose text says what looks wrong, the likely cause and what to check:
+  %     stationsOutside    a station beyond the section's horizontal span
+  %     stationsInBody     a station more than a cell below the top of the cells that
+  %                        may hold the body (those not in 'outside'): [z x] given, or
+  %                        elevation given as depth
+  %     stationSpacing     the median station spacing below 0.1 or above 100 cells, or
+  %                        every station at one x
+  %     amplitudeTooLarge  a gz, at a station above the cells that may hold the body,
+  %                        beyond twice what all those cells filled at the contrast
+  %                        give there, by more than 3 sigma
+  %     smallContrast      |contrast| below 10 kg/m^3
+  %     shortStrike        a strike shorter than the cell's smaller side
+  %     fewData            fewer than 5 data used
+  %     dataWithinNoise    every datum within 2 sigma of zero
+  %     zeroBodyFits       chi^2 of no body at all <= targetChi2
+  %     startFits          chi^2 of the start <= targetChi2
+  %     sigmaAboveScatter  the data's scatter from station to station (their second
+  %                        differences along x over sqrt(6), 10 stations or more)
+  %                        below a quarter of sigma
+  %     massBeyondStations more than 10% of the final body's mass in columns beyond
+  %                        the stations' span in x
+  %   The checks of the stations, the amplitude, the contrast, the strike and the
+  %   scatter need the physical model.
   %
   %   Refusals raise errors lsgrav:lsgravInvert:<reason>, for example sizesDisagree,
   %   badSigma, noSigma, badMask, masksOverlap, noBody, noData, badOption.

@@ -196,8 +196,10 @@ std::vector<OutlinePiece> bodyOutline(const double* Psi, const gravity::Section&
     const auto point = [&](int edge, double& x, double& z) {
         const int node = edge / 2, r = node / columns, c = node % columns;
         const int rb = r + (edge % 2), cb = c + (edge % 2 == 0);
-        if (g.inside(r, c)) g.crossing(r, c, rb, cb, x, z);
-        else g.crossing(rb, cb, r, c, x, z);
+        if (g.inside(r, c))
+            g.crossing(r, c, rb, cb, x, z);
+        else
+            g.crossing(rb, cb, r, c, x, z);
     };
     std::vector<Ring> outers, holes;
     std::vector<int> starts;

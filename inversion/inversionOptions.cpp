@@ -43,6 +43,12 @@ OptionSpec wholeOption(const char* name, const char* pythonName, double lowest, 
         false, help};
 }
 
+OptionSpec flagOption(const char* name, bool fallback, const char* help)
+{
+    const double value = fallback ? 1.0 : 0.0;
+    return {name, name, OptionKind::flag, 0.0, 1.0, false, false, false, value, {}, false, help};
+}
+
 OptionSpec choiceOption(const char* name, std::vector<std::string> choices, bool modelDefault,
                         const char* help)
 {
@@ -75,18 +81,11 @@ std::vector<OptionSpec> makeTable()
                                  "'binary' 1 where Psi <= 0; the seed model is always 'binary'"));
     table.push_back(numberOption("strike", "strike", gravity::smallestStrike, infinity, false, false,
                                  infinity, "strike length in metres, Inf for 2-D"));
-    table.push_back({"verbose",
-                     "verbose",
-                     OptionKind::flag,
-                     0.0,
-                     1.0,
-                     false,
-                     false,
-                     false,
-                     0.0,
-                     {},
-                     false,
-                     "one line per accepted step: iteration, chi^2/target, mass, dt, seconds"});
+    table.push_back(flagOption("verbose", false,
+                               "one line per accepted step: iteration, chi^2/target, mass, dt, seconds"));
+    table.push_back(flagOption("prune", true,
+                               "when the loop ends, remove slivers and the pieces the data do not need, "
+                               "then let the fit settle"));
     table.push_back(choiceOption("model", {"physical", "seed"}, false,
                                  "'physical': whole-cell closed forms in mGal; 'seed': the point cells of "
                                  "fieldFromLevel with gridinfo geometry"));
@@ -277,6 +276,7 @@ InversionSettings checkedSettings(const std::vector<OptionValue>& values, Spelli
     o.resync = static_cast<int>(find("resync").number);
     o.progressTolerance = find("tolerance").number;
     o.verbose = find("verbose").number != 0.0;
+    o.prune = find("prune").number != 0.0;
     return s;
 }
 

@@ -28,7 +28,8 @@ struct Span {
 
 Span spanOf(const gravity::Section& s)
 {
-    return {s.x0 - 0.5 * s.dx, s.x0 + (s.columns - 0.5) * s.dx, s.z0 - 0.5 * s.dz, s.z0 + (s.rows - 0.5) * s.dz};
+    return {s.x0 - 0.5 * s.dx, s.x0 + (s.columns - 0.5) * s.dx, s.z0 - 0.5 * s.dz,
+            s.z0 + (s.rows - 0.5) * s.dz};
 }
 
 double sigmaOf(double inverseVariance)
@@ -65,22 +66,24 @@ void checkStationPlaces(const ProblemFacts& f, std::vector<Advice>& out)
         if (inBody++ == 0) example = i;
     }
     if (beyond > 0)
-        out.push_back({"stationsOutside",
-                       format("%zu of %zu stations lie beyond the section's horizontal span (x from %g to %g m):"
-                              " the body cannot lie under them, and the fit bends to make up for it. Likely "
-                              "cause: a section built for other stations, or x in another unit or origin. "
-                              "Check the stations' x against the section (lsgravSurveySection builds one "
-                              "under the stations).",
-                              beyond, f.stations.count, span.left, span.right)});
+        out.push_back(
+            {"stationsOutside",
+             format("%zu of %zu stations lie beyond the section's horizontal span (x from %g to %g m):"
+                    " the body cannot lie under them, and the fit bends to make up for it. Likely "
+                    "cause: a section built for other stations, or x in another unit or origin. "
+                    "Check the stations' x against the section (lsgravSurveySection builds one "
+                    "under the stations).",
+                    beyond, f.stations.count, span.left, span.right)});
     if (inBody > 0)
-        out.push_back({"stationsInBody",
-                       format("%zu of %zu stations lie more than a cell deep in the cells that may hold the "
-                              "body (the first at x = %g m, z = %g m; the section's top is z = %g m): gravity "
-                              "measured inside the body is not what the model expects. Likely cause: "
-                              "stations given as [z x], or elevation given as depth (z is positive down: "
-                              "z = -elevation). Check the columns and the sign of z, or keep the cells above "
-                              "the ground out with 'outside'.",
-                              inBody, f.stations.count, f.stations.x[example], f.stations.z[example], span.top)});
+        out.push_back(
+            {"stationsInBody",
+             format("%zu of %zu stations lie more than a cell deep in the cells that may hold the "
+                    "body (the first at x = %g m, z = %g m; the section's top is z = %g m): gravity "
+                    "measured inside the body is not what the model expects. Likely cause: "
+                    "stations given as [z x], or elevation given as depth (z is positive down: "
+                    "z = -elevation). Check the columns and the sign of z, or keep the cells above "
+                    "the ground out with 'outside'.",
+                    inBody, f.stations.count, f.stations.x[example], f.stations.z[example], span.top)});
 }
 
 void checkSpacing(const ProblemFacts& f, std::vector<Advice>& out)
@@ -103,11 +106,12 @@ void checkSpacing(const ProblemFacts& f, std::vector<Advice>& out)
     const double spacing = gaps[gaps.size() / 2];
     const double cells = spacing / dx;
     if (cells < adviceLimits::smallestSpacing || cells > adviceLimits::largestSpacing)
-        out.push_back({"stationSpacing",
-                       format("the stations' median spacing, %g m, is %g cells of %g m, where %g to %g cells "
-                              "is plausible. Likely cause: x in km read as m (or m as km), or a section in "
-                              "another unit. Check the unit of x (a header x[km] says it) and the cell size.",
-                              spacing, cells, dx, adviceLimits::smallestSpacing, adviceLimits::largestSpacing)});
+        out.push_back(
+            {"stationSpacing",
+             format("the stations' median spacing, %g m, is %g cells of %g m, where %g to %g cells "
+                    "is plausible. Likely cause: x in km read as m (or m as km), or a section in "
+                    "another unit. Check the unit of x (a header x[km] says it) and the cell size.",
+                    spacing, cells, dx, adviceLimits::smallestSpacing, adviceLimits::largestSpacing)});
 }
 
 void checkAmplitude(const ProblemFacts& f, std::vector<Advice>& out)
@@ -132,13 +136,14 @@ void checkAmplitude(const ProblemFacts& f, std::vector<Advice>& out)
         if (weight[i] == 0.0 || !(f.stations.z[i] <= bodyTop(f, c) + s.dz)) continue;
         const double bound = adviceLimits::amplitudeMargin * std::fabs(g[i]);
         if (std::fabs(observed[i]) > bound + adviceLimits::amplitudeSigmas * sigmaOf(weight[i])) {
-            out.push_back({"amplitudeTooLarge",
-                           format("gz at x = %g m is %g, more than twice what the whole section filled at "
-                                  "the contrast %g kg/m^3 gives there (%g mGal): no body in the section can "
-                                  "make it. Likely cause: gz in uGal read as mGal, a contrast in g/cm^3, or a "
-                                  "section too shallow. Check the unit of gz, the contrast and the section's "
-                                  "depth.",
-                                  f.stations.x[i], observed[i], f.section->contrast, g[i])});
+            out.push_back(
+                {"amplitudeTooLarge",
+                 format("gz at x = %g m is %g, more than twice what the whole section filled at "
+                        "the contrast %g kg/m^3 gives there (%g mGal): no body in the section can "
+                        "make it. Likely cause: gz in uGal read as mGal, a contrast in g/cm^3, or a "
+                        "section too shallow. Check the unit of gz, the contrast and the section's "
+                        "depth.",
+                        f.stations.x[i], observed[i], f.section->contrast, g[i])});
             return;
         }
     }
@@ -148,11 +153,12 @@ void checkContrastAndStrike(const ProblemFacts& f, std::vector<Advice>& out)
 {
     const double contrast = f.section->contrast;
     if (std::fabs(contrast) < adviceLimits::smallestContrast)
-        out.push_back({"smallContrast",
-                       format("the contrast, %g kg/m^3, is below %g kg/m^3 in size: a body of it needs a huge "
-                              "volume. Likely cause: a contrast in g/cm^3 (0.5 g/cm^3 is 500 kg/m^3). Check "
-                              "the unit of the contrast.",
-                              contrast, adviceLimits::smallestContrast)});
+        out.push_back(
+            {"smallContrast",
+             format("the contrast, %g kg/m^3, is below %g kg/m^3 in size: a body of it needs a huge "
+                    "volume. Likely cause: a contrast in g/cm^3 (0.5 g/cm^3 is 500 kg/m^3). Check "
+                    "the unit of the contrast.",
+                    contrast, adviceLimits::smallestContrast)});
     const gravity::Section& s = f.section->section;
     const double cell = std::min(s.dx, s.dz);
     if (f.section->strike < cell)
@@ -213,20 +219,21 @@ void checkScatter(const ProblemFacts& f, std::vector<Advice>& out)
     std::sort(along.begin(), along.end());
     double sum = 0.0, sigmas = 0.0;
     for (std::size_t j = 1; j + 1 < along.size(); ++j) {
-        const double d = observed[along[j - 1].second] - 2.0 * observed[along[j].second] +
-                         observed[along[j + 1].second];
+        const double d =
+            observed[along[j - 1].second] - 2.0 * observed[along[j].second] + observed[along[j + 1].second];
         sum += d * d;
         sigmas += sigmaOf(weight[along[j].second]);
     }
     const std::size_t n = along.size() - 2;
     const double scatter = std::sqrt(sum / (6.0 * n)), sigma = sigmas / n;
     if (scatter < adviceLimits::scatterFraction * sigma)
-        out.push_back({"sigmaAboveScatter",
-                       format("the data scatter by about %g from station to station, %g of the mean sigma %g: "
-                              "the fit stops while the body is still far from what the data say. Likely "
-                              "cause: sigma too large (in another unit, or a stated error much larger than "
-                              "the readings' scatter). Check sigma.",
-                              scatter, scatter / sigma, sigma)});
+        out.push_back(
+            {"sigmaAboveScatter",
+             format("the data scatter by about %g from station to station, %g of the mean sigma %g: "
+                    "the fit stops while the body is still far from what the data say. Likely "
+                    "cause: sigma too large (in another unit, or a stated error much larger than "
+                    "the readings' scatter). Check sigma.",
+                    scatter, scatter / sigma, sigma)});
 }
 
 }  // namespace
@@ -234,9 +241,9 @@ void checkScatter(const ProblemFacts& f, std::vector<Advice>& out)
 const std::vector<const char*>& adviceReasons()
 {
     static const std::vector<const char*> reasons = {
-        "stationsOutside", "stationsInBody", "stationSpacing",    "amplitudeTooLarge",  "smallContrast",
-        "shortStrike",     "fewData",        "dataWithinNoise",   "zeroBodyFits",       "startFits",
-        "sigmaAboveScatter", "massBeyondStations"};
+        "stationsOutside", "stationsInBody", "stationSpacing",    "amplitudeTooLarge",
+        "smallContrast",   "shortStrike",    "fewData",           "dataWithinNoise",
+        "zeroBodyFits",    "startFits",      "sigmaAboveScatter", "massBeyondStations"};
     return reasons;
 }
 
@@ -278,13 +285,14 @@ std::vector<Advice> adviseResult(const double* Psi, const gravity::SectionModel&
     std::vector<Advice> out;
     const double fraction = massBeyondStations(Psi, section, stations);
     if (fraction > adviceLimits::massBeyondFraction)
-        out.push_back({"massBeyondStations",
-                       format("%.0f%% of the body's mass lies beyond the stations' span in x, where no "
-                              "station sees it from above: the data place it poorly. Likely cause: an anomaly "
-                              "that continues beyond the line, a regional trend, or a section padded far "
-                              "wider than the line. Check the data near the line's ends, and widen the "
-                              "survey or remove a regional.",
-                              100.0 * fraction)});
+        out.push_back(
+            {"massBeyondStations",
+             format("%.0f%% of the body's mass lies beyond the stations' span in x, where no "
+                    "station sees it from above: the data place it poorly. Likely cause: an anomaly "
+                    "that continues beyond the line, a regional trend, or a section padded far "
+                    "wider than the line. Check the data near the line's ends, and widen the "
+                    "survey or remove a regional.",
+                    100.0 * fraction)});
     return out;
 }
 

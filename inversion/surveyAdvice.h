@@ -20,16 +20,16 @@ struct Advice {
 
 /// The thresholds the checks use (stated in the hosts' help).
 namespace adviceLimits {
-constexpr double smallestContrast = 10.0;     ///< kg/m^3: a smaller |contrast| is in another unit
-constexpr double fewestData = 5;              ///< fewer data cannot place a body
-constexpr double smallestSpacing = 0.1;       ///< median station spacing in cells, at least
-constexpr double largestSpacing = 100.0;      ///< and at most
-constexpr double noiseMultiple = 2.0;         ///< data all within this many sigma: noise alone
-constexpr double amplitudeMargin = 2.0;       ///< data beyond this many times the filled section
-constexpr double amplitudeSigmas = 3.0;       ///< and beyond it by this many sigma
-constexpr double scatterFraction = 0.25;      ///< data scatter below this fraction of sigma
-constexpr int scatterStations = 10;           ///< stations with gz the scatter needs
-constexpr double massBeyondFraction = 0.1;    ///< of the mass beyond the station span
+constexpr double smallestContrast = 10.0;   ///< kg/m^3: a smaller |contrast| is in another unit
+constexpr double fewestData = 5;            ///< fewer data cannot place a body
+constexpr double smallestSpacing = 0.1;     ///< median station spacing in cells, at least
+constexpr double largestSpacing = 100.0;    ///< and at most
+constexpr double noiseMultiple = 2.0;       ///< data all within this many sigma: noise alone
+constexpr double amplitudeMargin = 2.0;     ///< data beyond this many times the filled section
+constexpr double amplitudeSigmas = 3.0;     ///< and beyond it by this many sigma
+constexpr double scatterFraction = 0.25;    ///< data scatter below this fraction of sigma
+constexpr int scatterStations = 10;         ///< stations with gz the scatter needs
+constexpr double massBeyondFraction = 0.1;  ///< of the mass beyond the station span
 }  // namespace adviceLimits
 
 /// Every reason a check can give, in the order of the checks.

@@ -6,6 +6,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _core
+from .advice import WARNINGS, warn_about
 from .errors import ArgumentTypeError, ArgumentValueError
 from .levelset import Band
 
@@ -42,6 +43,13 @@ class InversionResult:
     model, coverage : str
     contrast : float
         kg/m^3.
+    pieces : list of dict
+        The body's connected pieces (cells with coverage > 0, 8-neighbours), the largest
+        first: ``mass`` (kg/m), ``area`` (m^2), ``centroid`` (x, z) in metres.
+    pruned : dict
+        What the pruning removed: ``sliver_cells`` and ``pieces`` (counts).
+    warnings : list of InversionWarning
+        The checks met (:mod:`lsgrav.advice`), also raised as warnings.
     """
 
     band: Band
@@ -57,6 +65,9 @@ class InversionResult:
     model: str
     coverage: str
     contrast: float
+    pieces: list
+    pruned: dict
+    warnings: list
 
     @property
     def Psi(self):
@@ -70,7 +81,8 @@ class InversionResult:
     def __repr__(self):
         return (f"InversionResult({self.stop_reason} after {self.iterations} iterations, "
                 f"chi2/target {self.chi2[-1] / self.target_chi2:.3g}, mass {self.mass[-1]:.4g} kg/m, "
-                f"{self.seconds:.2f} s, {self.model} model, {self.coverage} coverage)")
+                f"{self.seconds:.2f} s, {self.model} model, {self.coverage} coverage, "
+                f"{len(self.pieces)} piece(s))")
 
 
 class InversionInterrupted(KeyboardInterrupt):
@@ -93,7 +105,7 @@ DEFAULTS = {option["name"]: option["default"] for option in OPTIONS}
 
 def invert(observed, stations, section, contrast, start_psi, *, sigma, target_chi2=None,
            max_iterations=None, alpha=None, bw=None, dt=None, resync=None, tolerance=None, coverage=None,
-           strike=None, verbose=None, model=None, outside=None, inside=None):
+           strike=None, verbose=None, prune=None, model=None, outside=None, inside=None):
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
     Every iteration runs in C++: curve points from the band's zero crossings, the speed
@@ -139,6 +151,14 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         Strike length in metres (2.5-D), >= 1e-6; inf for 2-D.
     verbose : bool, default False
         Write one line per accepted step to standard output (a bool, or 0 or 1).
+    prune : bool, default True
+        When the loop ends (``"target"``, ``"noProgress"`` or ``"maxIterations"`` after at
+        least one step), remove what the data do not need, once: every covered cell none of
+        whose 3 x 3 neighbourhood is fully covered (a sheet thinner than a cell, or a speck;
+        fractional coverage), then every piece but the largest whose removal raises chi^2
+        by less than ``sqrt(2 * data_used)``, the spread of chi^2 over noise alone. Cells
+        of ``inside`` and the pieces holding one stay. The removal is a step of dt 0; the
+        loop then settles under its stop rules for at most 50 more steps.
     model : {"physical", "seed"}, default 'physical'
     outside, inside : array_like of bool, shape (M, N), optional
         Cells that must stay outside / inside; enforced after every step.
@@ -149,6 +169,14 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     Returns
     -------
     InversionResult
+
+    Warns
+    -----
+    InversionWarning
+        One subclass per check met (:mod:`lsgrav.advice`): stations beyond the section
+        or buried in it, an implausible spacing, an amplitude no body can make, a tiny
+        contrast or strike, too few data, data within the noise, a start or no body that
+        already fits, a sigma above the data's scatter, mass beyond the stations.
 
     Raises
     ------
@@ -183,12 +211,15 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         loop.interrupt()
         raise InversionInterrupted(_result(loop)) from None
     _write(loop.take_lines())
-    return _result(loop)
+    result = _result(loop)
+    warn_about(result.warnings, stacklevel=2)
+    return result
 
 
 def _result(loop):
     fields = loop.result()
     fields["band"] = Band(**fields["band"])
+    fields["warnings"] = [WARNINGS[reason](text) for reason, text in loop.advice()]
     return InversionResult(**fields)
 
 

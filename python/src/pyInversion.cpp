@@ -188,8 +188,74 @@ py::dict PyInversion::result() const
     out["model"] = r.model().name();
     out["coverage"] = r.model().coverage() == inv::Coverage::binary ? "binary" : "fractional";
     out["contrast"] = r.model().contrast();
+    py::list pieces;
+    for (const inv::Piece& piece : r.pieces()) {
+        py::dict entry;
+        entry["mass"] = piece.mass;
+        entry["area"] = piece.area;
+        entry["centroid"] = py::make_tuple(piece.x, piece.z);
+        pieces.append(entry);
+    }
+    out["pieces"] = pieces;
+    py::dict pruned;
+    pruned["sliver_cells"] = r.prunedSliverCells();
+    pruned["pieces"] = r.prunedPieces();
+    out["pruned"] = pruned;
     return out;
 }
+
+py::list PyInversion::advice() const
+{
+    py::list out;
+    for (const inv::Advice& a : inversion_->advice()) out.append(py::make_tuple(a.reason, a.text));
+    return out;
+}
+
+namespace {
+
+// A ring as a closed (K + 1) x 2 [x, z] polygon: its first point again at the end.
+DoubleArray polygonOf(const inv::Ring& ring)
+{
+    const std::size_t K = ring.x.size();
+    DoubleArray a = zeroMatrix(K + 1, 2);
+    auto v = a.mutable_unchecked<2>();
+    for (std::size_t i = 0; i <= K; ++i) {
+        v(i, 0) = ring.x[i % K];
+        v(i, 1) = ring.z[i % K];
+    }
+    return a;
+}
+
+// The zero level set of Psi as polygons in metres: a dict per piece with its outline, its
+// holes and its area.
+py::list bodyOutline(py::handle psi, py::handle section)
+{
+    return translatingErrors("lsgravBoundary", [&] {
+        const Argument values = doubleArgument(psi);
+        const lsgrav::gravity::Section cells = sectionOf(section);
+        const double* grid = arguments::checkGrid(values.view, cells, "Psi", "badPsi");
+        py::list out;
+        for (const inv::OutlinePiece& piece : inv::bodyOutline(grid, cells)) {
+            py::dict entry;
+            entry["outline"] = polygonOf(piece.outer);
+            py::list holes;
+            for (const inv::Ring& hole : piece.holes) holes.append(polygonOf(hole));
+            entry["holes"] = holes;
+            entry["area"] = piece.area();
+            out.append(entry);
+        }
+        return out;
+    });
+}
+
+py::list adviceReasons()
+{
+    py::list out;
+    for (const char* reason : inv::adviceReasons()) out.append(reason);
+    return out;
+}
+
+}  // namespace
 
 // The options table for the Python layer: each option's Python name, default (None where it
 // depends on the model or the data), accepted values and help.
@@ -223,13 +289,16 @@ py::list inversionOptions()
 void bindInversion(py::module_& m)
 {
     m.def("inversion_options", &inversionOptions);
+    m.def("body_outline", &bodyOutline);
+    m.def("advice_reasons", &adviceReasons);
     py::class_<PyInversion>(m, "Inversion")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
                       const py::dict&, py::handle>())
         .def("run", &PyInversion::run)
         .def("interrupt", &PyInversion::interrupt)
         .def("take_lines", &PyInversion::takeLines)
-        .def("result", &PyInversion::result);
+        .def("result", &PyInversion::result)
+        .def("advice", &PyInversion::advice);
 }
 
 }  // namespace lsgravpy

@@ -30,6 +30,8 @@ public:
     py::list takeLines();
     /// The state reached, as a dict of the result's fields.
     py::dict result() const;
+    /// The checks met by the problem and, once stopped, by the result: (reason, text) pairs.
+    py::list advice() const;
 
 private:
     std::unique_ptr<lsgrav::inversion::Inversion> inversion_;

@@ -20,7 +20,8 @@ function test_lsgravInvert_warnings ()
     'a start that fits',               {observed, stations, 400, sigma, {'targetChi2', 1e12}}, 'startFits'
     'strike in km',                    {observed, stations, 400, sigma, {'strike', 0.5}}, 'shortStrike'
     'a single station',                {observed(1), stations(1, :), 400, sigma, {}},     'fewData'
-    'the body beyond the line',        {observed(near), stations(near, :), 400, sigma, {}}, 'massBeyondStations'
+    'the body beyond the line',        {observed(near), stations(near, :), 400, sigma, {}}, ...
+                                       'massBeyondStations'
   };
   r = invert (section, start, air, clean);
   assert (isempty (r.warnings), 'a clean survey warns: %s', strjoin ({r.warnings.reason}, ', '));
