@@ -235,7 +235,7 @@ void Inversion::pruneAndSettle()
     mass_.push_back(massOf(coveredCells_));
     dtUsed_.push_back(0.0);
     progressFrom_ = iterations();
-    iterationLimit_ = iterations() + options_.settleSteps;
+    iterationLimit_ = std::max(options_.maxIterations, iterations() + options_.settleSteps);
     stopReason_ = StopReason::running;
     checkStop();
 }

@@ -46,7 +46,8 @@ struct InversionOptions {
     /// When the loop ends (but for an interrupt or a vanished body, after at least one step):
     /// slivers and the pieces the data do not need are removed (bodyPruning.h), pieces whose
     /// removal raises chi2 by less than sqrt(2 * data used), the spread of chi2 over noise
-    /// alone; the loop then settles for at most settleSteps more steps under its stop rules.
+    /// alone; the loop then settles under its stop rules, up to maxIterations in all or
+    /// settleSteps more steps, whichever is more.
     bool prune = true;
     int settleSteps = 50;
 };
