@@ -22,7 +22,8 @@ from .seedgravity import field_delta_band, field_from_level
 from .errors import ArgumentTypeError, ArgumentValueError, EngineError
 from .inversion import InversionInterrupted, InversionResult, invert
 from .section import Section, cell_attraction, section_gravity, section_gravity_delta
-from . import ensemble, plots
+from . import advice, ensemble, plots
+from .boundary import BoundaryPiece, boundary, write_boundary
 from .plots import plot_probability, plot_result
 from .stations import StationFileError, read_stations, unit_scale, write_stations
 from .survey import start_model, survey_section
@@ -34,5 +35,6 @@ __all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set",
            "read_stations", "write_stations", "unit_scale", "StationFileError",
            "survey_section", "start_model",
            "plot_result", "plot_probability", "ensemble", "plots",
+           "boundary", "write_boundary", "BoundaryPiece", "advice",
            "ArgumentTypeError", "ArgumentValueError", "EngineError"]
 __version__ = "0.1.0"
