@@ -38,8 +38,9 @@ public:
     Coverage coverage() const { return shape_.coverage; }
     const char* name() const { return shape_.name; }
     /// The cells in metres: cell (r, c) centred at (x0 + c*dx, z0 + r*dz). The seed model's
-    /// spacings follow its gridinfo and may be negative.
-    virtual gravity::Section grid() const = 0;
+    /// spacings follow its gridinfo and may be negative; a model without metres answers
+    /// cell units.
+    virtual gravity::Section grid() const { return {rows(), columns(), 0.0, 1.0, 0.0, 1.0}; }
     /// The geometry, contrast, strike and coverage in physical units, with the stations; null
     /// (and no stations) for a model without them, such as the seed model.
     virtual const gravity::SectionModel* sectionModel() const { return nullptr; }
