@@ -56,7 +56,7 @@ inline bool farField(double ux, double uz, double width, double height, double& 
     constexpr double farDiagonals = 6.0;
     const double r2 = ux * ux + uz * uz;
     const double scale = unitScale * width * height;
-    const double moment = (width * width - height * height) / 12.0;
+    const double moment = (width * width - height * height) * (1.0 / 12.0);  // one division a pair, not two
     const double q = 1.0 / r2;
     const double re = ux * q, im = uz * q;  // 1 / conj(w)
     gz = scale * (im + moment * (3.0 * re * re * im - im * im * im));

@@ -29,12 +29,14 @@ constexpr std::size_t rowGroupCount = 64;
 constexpr long long longestTransform = 1LL << 24;
 // Lattice indices beyond this are not taken as lattice points.
 constexpr double largestLatticeIndex = 1.0e12;
-// Cost model of the choice between the paths (seconds, one core): per length * log2(length)
-// of one real transform, per kernel cell evaluated, per piece-station pair of the run sums.
+// Cost model of the choice between the paths: per length * log2(length) of one real
+// transform, per kernel cell evaluated, per piece-station pair of the run sums, exact and
+// far-field. Only the ratios choose; the units are about twice to three times the seconds one
+// core takes (bench_sectionGravity prints the far-field crossover measured and modelled).
 constexpr double transformCost = 2.0e-9;
 constexpr double kernelCellCost = 1.5e-7;
-constexpr double pieceStationCost = 5.0e-8;
-constexpr double farFieldPairCost = 2.0e-9;
+constexpr double pieceStationCost = 1.0e-7;
+constexpr double farFieldPairCost = 5.0e-9;
 // Transform work (length * log2(length) units) that pays for one more thread.
 constexpr double transformWorkPerThread = 5.0e5;
 

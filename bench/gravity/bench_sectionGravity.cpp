@@ -154,6 +154,57 @@ void incremental(const Body& b)
         lattice.x.size(), 1e3 * fullLattice, fullLattice / (perPair * lattice.x.size()));
 }
 
+// The inversion's section (1000 x 2000 cells of 1 m, a station on each column at the top):
+// a far-field update of cells along a body's boundary against the lattice recompute, and the
+// number of changed cells beyond which the cost model takes the recompute.
+void latticeCrossover()
+{
+    const int M = 1000, N = 2000;
+    SectionModel model;
+    model.section = {M, N, 0.5, 1.0, 0.5, 1.0};
+    model.contrast = 400.0;
+    model.coverage = Coverage::fractional;
+    std::vector<double> Psi(static_cast<std::size_t>(M) * N);
+    for (int c = 0; c < N; ++c)
+        for (int r = 0; r < M; ++r)
+            Psi[r + static_cast<std::size_t>(c) * M] = std::hypot(r - 400.0, c - 1000.0) - 300.0;
+    StationSet s;
+    for (int c = 0; c < N; ++c) {
+        s.x.push_back(0.5 + c);
+        s.z.push_back(0.0);
+    }
+    std::vector<int> cells;
+    std::vector<double> newPsi = Psi;
+    for (std::size_t k = 0; k < Psi.size(); ++k)
+        if (std::fabs(Psi[k]) < 1.0) {
+            cells.push_back(static_cast<int>(k));
+            newPsi[k] = Psi[k] - 0.3;
+        }
+    std::vector<double> g(2 * N);
+    ComputeOptions options;
+    options.summation = Summation::lattice;
+    sectionGravity(model, Psi.data(), s.view(), g.data(), options);  // the spectra made and kept
+    const double lattice =
+        bench::bestSeconds(5, [&] { sectionGravity(model, Psi.data(), s.view(), g.data(), options); });
+    const double update = bench::bestSeconds(5, [&] {
+        sectionGravityUpdate(model, cells.data(), cells.size(), Psi.data(), newPsi.data(), s.view(), g.data(),
+                             1, CellKernel::farField);
+    });
+    std::size_t modelled = 1;
+    while (!latticeRecomputeCheaper(model, modelled, s.view(), options, CellKernel::farField)) modelled *= 2;
+    for (std::size_t step = modelled / 4; step >= 1; step /= 2)
+        if (latticeRecomputeCheaper(model, modelled - step, s.view(), options, CellKernel::farField))
+            modelled -= step;
+    const double perCell = update / static_cast<double>(cells.size());
+    std::printf("\nLattice recompute against the far-field update, %d x %d cells, S = %d, 1 thread\n", M, N,
+                N);
+    std::printf("| quantity | value |\n|---|---:|\n");
+    std::printf("| lattice recompute (spectra kept) [ms] | %.1f |\n", 1e3 * lattice);
+    std::printf("| far-field update per changed cell and station [ns] | %.2f |\n", 1e9 * perCell / N);
+    std::printf("| measured crossover [changed cells] | %.0f |\n", lattice / perCell);
+    std::printf("| the cost model's crossover [changed cells] | %zu |\n", modelled);
+}
+
 void threadScaling(const Body& b, int cores)
 {
     const StationSet lattice = latticeStations(b), scattered = irregularStations(b, 500);
@@ -183,6 +234,7 @@ int main()
     latticeAgainstSeed(b);
     irregular(b, cores);
     incremental(b);
+    latticeCrossover();
     threadScaling(b, cores);
     return 0;
 }

@@ -170,22 +170,29 @@ Measure runLoop(const Case& c, bool physical, int threads)
     return m;
 }
 
+// One cell's far-field attraction added at every station: the plain loop over stations.
+LSGRAV_VECTOR_TARGETS
+void addFarField(const lsgrav::gravity::Section& section, double row, double column, const double* x,
+                 const double* z, double* gz, double* gx, int S)
+{
+    for (int s = 0; s < S; ++s) {
+        const auto o = lsgrav::gravity::kernels::pointCellOffsets(section, row, column, x[s], z[s]);
+        double cz, cx;
+        lsgrav::gravity::kernels::farField(o, section.dx, cz, cx);
+        gz[s] += cz;
+        gx[s] += cx;
+    }
+}
+
 // Seconds per pair of the far-field kernel in a plain loop over stations.
 double farFieldPairSeconds(const Case& c)
 {
     std::vector<double> gz(columns), gx(columns);
-    const int cells = 2000;
+    const int cells = 4000;
     const auto start = Clock::now();
-    for (int k = 0; k < cells; ++k) {
-        const double row = 100 + k % 300, column = 300 + (7 * k) % 1400;
-        for (int s = 0; s < columns; ++s) {
-            const auto o = lsgrav::gravity::kernels::pointCellOffsets(c.section, row, column, c.x[s], c.z[s]);
-            double z, x;
-            lsgrav::gravity::kernels::farField(o, c.section.dx, z, x);
-            gz[s] += z;
-            gx[s] += x;
-        }
-    }
+    for (int k = 0; k < cells; ++k)
+        addFarField(c.section, 100 + k % 300, 300 + (7 * k) % 1400, c.x.data(), c.z.data(), gz.data(),
+                    gx.data(), columns);
     const double t = seconds(start);
     volatile double sink = gz[columns / 2] + gx[columns / 3];
     (void)sink;
