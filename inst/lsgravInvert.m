@@ -36,7 +36,10 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   section   the section struct of lsgravSection (rows, columns, z0, dz, x0, dx);
   %             with 'model', 'seed' the 8 gridinfo values of fieldFromLevel.
   %   contrast  density contrast of the body in kg/m^3 (negative for a basin).
-  %   startPsi  M x N starting level set, negative inside the body, in cell units.
+  %   startPsi  M x N starting level set, negative inside the body, in cell units, or
+  %             [] (the default way to call it): the start built from the data, as
+  %             lsgravStartModel (section, 'data', observed, stations, contrast, ...)
+  %             returns it, honouring 'outside', 'inside' and 'strike' (physical model).
   %
   %   Options, as name-value pairs (defaults in brackets). The compiled module holds
   %   their table: lsgravInvertSession ('options') lists each with its accepted values.
@@ -150,8 +153,7 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     R = 50;  g = 2 * 6.6743e-11 * 500 * pi * R^2 * 1e5;  % a buried cylinder, mGal
   %     r2 = (X(1, :)' - 300) .^ 2 + 120 ^ 2;
   %     observed = [g * 120 ./ r2, g * (300 - X(1, :)') ./ r2];
-  %     start = max (abs (Z - 140) - 110, abs (X - 300) - 150) / 10;   % a box, cell units
-  %     r = lsgravInvert (observed, stations, section, 500, start, 'sigma', 0.01)
+  %     r = lsgravInvert (observed, stations, section, 500, [], 'sigma', 0.01)
   %     [r.mass(end), 500 * pi * R^2]                       % recovered and true kg/m
   %
   %   See also lsgravSection, frontStep, fieldFromLevel.

@@ -1,12 +1,25 @@
-function startPsi = lsgravStartModel (section, kind, value, varargin)
-  % LSGRAVSTARTMODEL  A starting body for lsgravInvert: slab, half-space or mask.
+function [startPsi, smooth] = lsgravStartModel (section, kind, value, varargin)
+  % LSGRAVSTARTMODEL  A starting body for lsgravInvert: from the data, slab, half-space or mask.
   %
+  %   [startPsi, smooth] = lsgravStartModel (section, 'data', observed, stations, contrast, ...
+  %                                          'sigma', s, ...)
   %   startPsi = lsgravStartModel (section, 'slab', [top bottom])
   %   startPsi = lsgravStartModel (section, 'halfspace', top)
   %   startPsi = lsgravStartModel (section, 'mask', inside)
   %   startPsi = lsgravStartModel (..., 'x', [left right])
   %
   %   section   the section struct (lsgravSection or lsgravSurveySection)
+  %   'data'    the start lsgravInvert builds when startPsi is []: a smooth density model
+  %             between 0 and the contrast, depth weighted (each cell's sensitivity to the
+  %             power 1.25 weighs its first differences), fitted to chi^2 = the number of
+  %             data on a coarse grid of at most 1200 cells and 150 stations; then its
+  %             densest cells of the section up to its mass. observed, stations and
+  %             contrast are those of lsgravInvert (physical model), and so are the
+  %             options 'sigma' (required), 'outside', 'inside' and 'strike' [Inf]. smooth
+  %             holds density (rows x columns, the fraction of the contrast), smoothMass
+  %             (kg/m), chi2 and dataUsed of that smooth model. Data that no body is
+  %             needed to fit (chi^2 <= the number of data with none) are refused
+  %             (lsgrav:lsgravStartModel:noSignal).
   %   'slab'    the body fills the depths top..bottom (metres, z positive down)
   %   'halfspace'  the body fills everything below the depth top (metres)
   %   'mask'    inside is a rows x columns logical (or numeric, nonzero = inside)
@@ -27,7 +40,8 @@ function startPsi = lsgravStartModel (section, kind, value, varargin)
   %   A start with no cell inside (startPsi > 0 everywhere), or with no cell outside,
   %   has no boundary for the front to move and is refused. Refusals raise
   %   lsgrav:lsgravStartModel:<reason>: badSection, badKind, badValue, badMask,
-  %   badOption, noBoundary.
+  %   badOption, noBoundary, and for 'data' those of lsgravInvert (noSigma, badSigma,
+  %   sizesDisagree, ...) and noSignal.
   %
   %   Example:
   %     section = lsgravSection ((5:10:395)', 5:10:995);   % 40 x 100 cells of 10 m
@@ -40,6 +54,13 @@ function startPsi = lsgravStartModel (section, kind, value, varargin)
   %   See also lsgravSurveySection, lsgravSection, lsgravInvert.
 
   checkSection (section);
+  if (ischar (kind) && strcmpi (kind, 'data'))
+    if (nargin < 5)
+      fail ('badValue', 'lsgravStartModel: ''data'' needs observed, stations and contrast');
+    end
+    [startPsi, smooth] = dataStart (section, value, varargin{:});
+    return;
+  end
   z = section.z0 + (0:section.rows - 1)' * section.dz;
   x = section.x0 + (0:section.columns - 1) * section.dx;
   if (~ischar (kind))
@@ -61,7 +82,8 @@ function startPsi = lsgravStartModel (section, kind, value, varargin)
       end
       startPsi = maskLevelSet (value ~= 0);
     otherwise
-      fail ('badKind', 'lsgravStartModel: the kind of start must be ''slab'', ''halfspace'' or ''mask''');
+      fail ('badKind', ['lsgravStartModel: the kind of start must be ''data'', ''slab'', ' ...
+                        '''halfspace'' or ''mask''']);
   end
   startPsi = limitAlongX (startPsi, x, section.dx, kind, varargin{:});
   if (~any (startPsi(:) <= 0) || ~any (startPsi(:) > 0))
@@ -72,6 +94,32 @@ function startPsi = lsgravStartModel (section, kind, value, varargin)
     fail ('noBoundary', ['lsgravStartModel: the start has no boundary in the section (%s): ' ...
           'it must hold some cells inside and some outside'], what);
   end
+end
+
+function [startPsi, smooth] = dataStart (section, observed, stations, contrast, varargin)
+  opts = struct ('sigma', [], 'outside', [], 'inside', [], 'strike', Inf);
+  if (mod (numel (varargin), 2) ~= 0)
+    fail ('badOption', 'lsgravStartModel: options come as name, value pairs');
+  end
+  for k = 1:2:numel (varargin)
+    if (~ischar (varargin{k}) || ~isfield (opts, varargin{k}))
+      fail ('badOption', 'lsgravStartModel: the options of ''data'' are sigma, outside, inside and strike');
+    end
+    opts.(varargin{k}) = varargin{k + 1};
+  end
+  if (isempty (opts.sigma))
+    fail ('noSigma', 'lsgravStartModel: ''sigma'' is required: the standard deviation of each datum (> 0)');
+  end
+  try
+    smooth = lsgravInvertSession ('dataStart', double (observed), double (stations), section, ...
+                                  double (contrast), double (opts.sigma), opts.outside, opts.inside, ...
+                                  double (opts.strike));
+  catch err
+    error (strrep (err.identifier, 'lsgravInvert', 'lsgravStartModel'), 'lsgravStartModel: %s', ...
+           regexprep (err.message, '^lsgravInvert[a-zA-Z]*: ', ''));
+  end
+  startPsi = smooth.Psi;
+  smooth = rmfield (smooth, 'Psi');
 end
 
 function checkSection (section)

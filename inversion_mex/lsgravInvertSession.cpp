@@ -4,6 +4,9 @@
 //   id      = lsgravInvertSession('reserve')   (an id for the next open; nothing is kept yet)
 //             lsgravInvertSession('open', id, observed, stations, section, contrast,
 //                                 startPsi, sigma, outside, inside, options)
+//             (startPsi []: the start from the data)
+//   start   = lsgravInvertSession('dataStart', observed, stations, section, contrast, sigma,
+//                                 outside, inside, strike)
 //   table   = lsgravInvertSession('options')   (the options: name, default, range, help)
 //             lsgravInvertSession('checkSection', section)   (the ranges of every section function)
 //   stopped = lsgravInvertSession('run', id, seconds)
@@ -21,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "DataStart.h"
 #include "Inversion.h"
 #include "PhysicalModel.h"
 #include "SeedModel.h"
@@ -170,6 +174,19 @@ std::unique_ptr<ForwardModel> physicalModel(const mxArray* stations, const mxArr
                                            settings.strike, coverage);
 }
 
+// The start from the data (physical model) with the smooth model it came from.
+DataStart startFromData(const mxArray* stations, const mxArray* section, const MatrixView& observed,
+                        double contrast, const MatrixView& sigma, const MaskView& outside,
+                        const MaskView& inside, double strike)
+{
+    lsgrav::gravity::SectionModel model;
+    model.section = hostSection(section);
+    model.contrast = contrast;
+    model.strike = strike;
+    const lsgrav::gravity::Stations at = arguments::checkStations(hostArrayView(stations));
+    return dataStart(model, at, observed, sigma, outside, inside);
+}
+
 void printLine(const std::string& line)
 {
     mexPrintf("%s", line.c_str());
@@ -206,10 +223,19 @@ void open(int nrhs, const mxArray* prhs[])
     const MaskView outside = maskOf(prhs[8], "outside");
     const MaskView inside = maskOf(prhs[9], "inside");
     const InversionSettings settings = settingsOf(prhs[10]);
+    std::vector<double> fromData;
+    MatrixView start = startPsi;
+    if (startPsi.count() == 0) {
+        if (settings.model != "physical")
+            refuse("badStartPsi", "the start from the data ([] as startPsi) needs the physical model");
+        fromData = startFromData(prhs[3], prhs[4], observed, contrast, sigma, outside, inside, settings.strike).psi;
+        const lsgrav::gravity::Section geometry = hostSection(prhs[4]);
+        start = {fromData.data(), geometry.rows, geometry.columns};
+    }
     std::unique_ptr<ForwardModel> forward = settings.model == "seed"
-                                                ? seedModel(prhs[3], prhs[4], startPsi, contrast)
+                                                ? seedModel(prhs[3], prhs[4], start, contrast)
                                                 : physicalModel(prhs[3], prhs[4], contrast, settings);
-    auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, startPsi, outside,
+    auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, start, outside,
                                                  inside, settings.loop, printLine);
     if (sessions().empty()) mexLock();
     sessions()[id] = std::move(inversion);
@@ -347,6 +373,31 @@ void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
     plhs[0] = r;
 }
 
+void dataStartCommand(int nrhs, mxArray* plhs[], const mxArray* prhs[])
+{
+    if (nrhs != 9) refuse("badCall", "dataStart takes 8 arguments after the command");
+    const MatrixView observed = realMatrix(prhs[1], "badObserved", "observed");
+    const double contrast = arguments::checkContrast(hostArrayView(prhs[4]));
+    const MatrixView sigma = realMatrix(prhs[5], "badSigma", "sigma");
+    const MatrixView strike = realMatrix(prhs[8], "badOption", "strike");
+    if (strike.count() != 1 || !(strike.data[0] > 0.0))
+        refuse("badOption", "strike must be one length > 0 in metres, or Inf for 2-D");
+    const DataStart start = startFromData(prhs[2], prhs[3], observed, contrast, sigma, maskOf(prhs[6], "outside"),
+                                          maskOf(prhs[7], "inside"), strike.data[0]);
+    const lsgrav::gravity::Section geometry = hostSection(prhs[3]);
+    const char* names[] = {"Psi", "density", "smoothMass", "chi2", "dataUsed"};
+    mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
+    for (const auto& [name, values] : {std::pair{"Psi", &start.psi}, std::pair{"density", &start.density}}) {
+        mxArray* grid = mxCreateDoubleMatrix(geometry.rows, geometry.columns, mxREAL);
+        std::copy(values->begin(), values->end(), mxGetPr(grid));
+        mxSetField(r, 0, name, grid);
+    }
+    mxSetField(r, 0, "smoothMass", mxCreateDoubleScalar(start.smoothMass));
+    mxSetField(r, 0, "chi2", mxCreateDoubleScalar(start.chi2));
+    mxSetField(r, 0, "dataUsed", mxCreateDoubleScalar(start.dataUsed));
+    plhs[0] = r;
+}
+
 void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
 {
     if (nrhs < 1) refuse("badCall", "lsgravInvertSession needs a command");
@@ -357,6 +408,7 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
         return;
     }
     if (command == "open") return open(nrhs, prhs);
+    if (command == "dataStart") return dataStartCommand(nrhs, plhs, prhs);
     if (command == "checkSection") {
         if (nrhs != 2) refuse("badCall", "checkSection takes one section");
         hostSection(prhs[1]);

@@ -126,8 +126,10 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     section : Section, or array_like of 8 floats with ``model="seed"`` (gridinfo)
     contrast : float
         Density contrast of the body, kg/m^3 (negative for a basin).
-    start_psi : array_like, shape (M, N)
-        Starting level set in cell units, negative inside.
+    start_psi : array_like, shape (M, N), or None
+        Starting level set in cell units, negative inside. None (the default way to call
+        it): the start built from the data, ``start_model(section, "data", observed, ...)``,
+        honouring ``outside``, ``inside`` and ``strike`` (physical model).
     sigma : float or array_like of the shape of observed
         Standard deviation of each datum, > 0, in the unit of observed. Required.
     target_chi2 : float, optional

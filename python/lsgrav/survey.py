@@ -4,6 +4,7 @@ import math
 
 import numpy as np
 
+from . import _core
 from .errors import ArgumentValueError
 from .section import Section
 
@@ -92,16 +93,22 @@ def survey_section(stations, depth, cell_size, padding=0.0, top=None):
     return section, z[:, None] < ground[None, :]
 
 
-def start_model(section, kind, value, x=None):
+def start_model(section, kind, value, x=None, *, stations=None, contrast=None, sigma=None, outside=None,
+                inside=None, strike=math.inf):
     """A starting body for :func:`lsgrav.invert`, in cell units (negative inside).
 
     Parameters
     ----------
     section : Section
-    kind : {"slab", "halfspace", "mask"}
-        ``slab``: the body fills the depths ``value = (top, bottom)`` (m); ``halfspace``:
-        everything below the depth ``value`` (m); ``mask``: ``value`` is a rows x columns
-        array, nonzero inside.
+    kind : {"data", "slab", "halfspace", "mask"}
+        ``data``: the start :func:`lsgrav.invert` builds when ``start_psi`` is None, from
+        ``value`` (the observed data) with ``stations``, ``contrast``, ``sigma``, ``outside``,
+        ``inside`` and ``strike`` as :func:`lsgrav.invert` takes them: a smooth, depth-weighted
+        density model between 0 and the contrast fitted to chi^2 = the number of data on a
+        coarse grid, then bodies of its mass at its massive lobes (as Octave's
+        ``lsgravStartModel``). ``slab``: the body fills the depths ``value = (top, bottom)``
+        (m); ``halfspace``: everything below the depth ``value`` (m); ``mask``: ``value`` is
+        a rows x columns array, nonzero inside.
     value
     x : (left, right), optional
         For a slab or a half-space: only from x = left to x = right (m).
@@ -118,9 +125,12 @@ def start_model(section, kind, value, x=None):
     ------
     ArgumentValueError
         ``lsgrav:lsgravStartModel:<reason>``: badValue, badKind, badMask, badOption,
-        noBoundary.
+        noBoundary; for ``data`` also noSigma, badSigma, sizesDisagree and noSignal (no body
+        is needed to fit the data).
     """
     name = "lsgravStartModel"
+    if isinstance(kind, str) and kind.lower() == "data":
+        return data_start(section, value, stations, contrast, sigma, outside, inside, strike)["psi"]
     z = section.z[:, None] + np.zeros(section.columns)
     kind = kind.lower() if isinstance(kind, str) else ""
     if kind in ("slab", "halfspace"):
@@ -150,12 +160,29 @@ def start_model(section, kind, value, x=None):
             _refuse(name, "badOption", _ONLY_X)
         psi = _mask_level_set(inside != 0)
     else:
-        _refuse(name, "badKind", "the kind of start must be 'slab', 'halfspace' or 'mask'")
+        _refuse(name, "badKind", "the kind of start must be 'data', 'slab', 'halfspace' or 'mask'")
     if not (psi <= 0).any() or not (psi > 0).any():
         what = "every cell is inside" if (psi <= 0).any() else "no cell is inside"
         _refuse(name, "noBoundary", f"the start has no boundary in the section ({what}): it must hold some "
                                     "cells inside and some outside")
     return np.asfortranarray(psi)
+
+
+def data_start(section, observed, stations, contrast, sigma, outside=None, inside=None, strike=math.inf):
+    """The start from the data and the smooth model it came from: a dict of ``psi``,
+    ``density`` (the fraction of the contrast), ``smooth_mass`` (kg/m), ``chi2`` and
+    ``data_used``."""
+    if sigma is None:
+        _refuse("lsgravStartModel", "noSigma",
+                "'sigma' is required: the standard deviation of each datum (> 0)")
+    observed = np.asarray(observed, dtype=np.float64)
+    if observed.ndim == 1:
+        observed = observed[:, None]
+    sigma = np.asarray(sigma, dtype=np.float64)
+    if sigma.ndim == 1 and sigma.size == observed.shape[0] and sigma.size > 1:
+        sigma = sigma[:, None]
+    return _core.data_start(observed, section, contrast, sigma, outside, inside, float(strike),
+                            stations)
 
 
 def _mask_level_set(inside, reach=10):

@@ -2,6 +2,7 @@
 // in chunks without the GIL, so that the Python layer can stop it on Ctrl-C between them.
 #include "pyInversion.h"
 
+#include "DataStart.h"
 #include "Inversion.h"
 #include "PhysicalModel.h"
 #include "SeedModel.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,22 @@ const Argument& realMatrix(const Argument& a, const char* reason, const char* te
 
 }  // namespace
 
+namespace {
+
+inv::DataStart startFromData(const lsgrav::gravity::Section& section, const lsgrav::gravity::Stations& at,
+                             double contrast, double strike, const Argument& data, const Argument& spread,
+                             const Mask& outside, const Mask& inside)
+{
+    lsgrav::gravity::SectionModel model;
+    model.section = section;
+    model.contrast = contrast;
+    model.strike = strike;
+    py::gil_scoped_release unlocked;
+    return inv::dataStart(model, at, matrixOf(data), matrixOf(spread), outside.view, inside.view);
+}
+
+}  // namespace
+
 PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle contrast, py::handle startPsi,
                          py::handle sigma, py::handle outside, py::handle inside, const py::dict& options,
                          py::handle stations)
@@ -107,12 +125,30 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
         const Argument density = doubleArgument(contrast);
         const double rho = arguments::checkContrast(density.view);
         const Argument data = doubleArgument(observed);
-        const Argument start = doubleArgument(startPsi);
         const Argument spread = doubleArgument(sigma);
         realMatrix(data, "badObserved", "observed must be a real double matrix");
-        realMatrix(start, "badStartPsi", "startPsi must be a real double matrix");
         realMatrix(spread, "badSigma", "sigma must be a real double matrix");
         const Mask outsideMask = maskOf(outside), insideMask = maskOf(inside);
+        // None as the start: the start from the data (physical model).
+        std::vector<double> fromData;
+        inv::MatrixView startView;
+        if (startPsi.is_none()) {
+            if (settings.model != "physical")
+                arguments::refuse(arguments::ErrorKind::value, "badStartPsi",
+                                  "the start from the data (None as start_psi) needs the physical model");
+            const lsgrav::gravity::Section section = sectionOf(geometry);
+            const Argument points = doubleArgument(stations);
+            fromData = startFromData(section, arguments::checkStations(points.view), rho, settings.strike, data,
+                                     spread, outsideMask, insideMask)
+                           .psi;
+            startView = {fromData.data(), section.rows, section.columns};
+        }
+        std::optional<Argument> start;
+        if (!startPsi.is_none()) {
+            start = doubleArgument(startPsi);
+            realMatrix(*start, "badStartPsi", "startPsi must be a real double matrix");
+            startView = matrixOf(*start);
+        }
         std::unique_ptr<inv::ForwardModel> forward;
         if (settings.model == "seed") {
             const Argument gridinfo = doubleArgument(geometry);
@@ -122,8 +158,8 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
                 arguments::refuse(arguments::ErrorKind::value, "badSection",
                                   "gridinfo must hold the 8 geometry values of fieldFromLevel");
             arguments::requireFinite(gridinfo.doubles(), 8, "badSection", "gridinfo must hold finite values");
-            forward = std::make_unique<inv::SeedModel>(static_cast<int>(start.view.rows),
-                                                       static_cast<int>(start.view.columns),
+            forward = std::make_unique<inv::SeedModel>(static_cast<int>(startView.rows),
+                                                       static_cast<int>(startView.columns),
                                                        gridinfo.doubles(), rho);
         } else {
             const lsgrav::gravity::Section section = sectionOf(geometry);
@@ -138,7 +174,7 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
         dataColumns_ = static_cast<int>(data.view.columns);
         auto printer = [this](const std::string& line) { lines_.push_back(line); };
         inversion_ = std::make_unique<inv::Inversion>(std::move(forward), matrixOf(data), matrixOf(spread),
-                                                      matrixOf(start), outsideMask.view, insideMask.view,
+                                                      startView, outsideMask.view, insideMask.view,
                                                       settings.loop, printer);
         return 0;
     });
@@ -286,11 +322,47 @@ py::list inversionOptions()
     return out;
 }
 
+// The start from the data: a dict of psi, density, smooth_mass, chi2 and data_used.
+py::dict dataStart(py::handle observed, py::handle geometry, py::handle contrast, py::handle sigma,
+                   py::handle outside, py::handle inside, double strike, py::handle stations)
+{
+    return translatingErrors("lsgravStartModel", [&] {
+        const Argument density = doubleArgument(contrast);
+        const double rho = arguments::checkContrast(density.view);
+        const Argument data = doubleArgument(observed);
+        const Argument spread = doubleArgument(sigma);
+        realMatrix(data, "badObserved", "observed must be a real double matrix");
+        realMatrix(spread, "badSigma", "sigma must be a real double matrix");
+        const Mask outsideMask = maskOf(outside), insideMask = maskOf(inside);
+        if (!(strike > 0.0))
+            arguments::refuse(arguments::ErrorKind::value, "badOption",
+                              "strike must be > 0 (metres) or inf for 2-D");
+        const lsgrav::gravity::Section section = sectionOf(geometry);
+        const Argument points = doubleArgument(stations);
+        const lsgrav::gravity::Stations at = arguments::checkStations(points.view);
+        const inv::DataStart start =
+            startFromData(section, at, rho, strike, data, spread, outsideMask, insideMask);
+        const auto grid = [&](const std::vector<double>& values) {
+            py::array_t<double, py::array::f_style> out({section.rows, section.columns});
+            std::copy(values.begin(), values.end(), out.mutable_data());
+            return out;
+        };
+        py::dict out;
+        out["psi"] = grid(start.psi);
+        out["density"] = grid(start.density);
+        out["smooth_mass"] = start.smoothMass;
+        out["chi2"] = start.chi2;
+        out["data_used"] = start.dataUsed;
+        return out;
+    });
+}
+
 void bindInversion(py::module_& m)
 {
     m.def("inversion_options", &inversionOptions);
     m.def("body_outline", &bodyOutline);
     m.def("advice_reasons", &adviceReasons);
+    m.def("data_start", &dataStart);
     py::class_<PyInversion>(m, "Inversion")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
                       const py::dict&, py::handle>())

@@ -186,3 +186,30 @@ def test_ctrl_c_stops_a_long_inversion_in_a_child():
     assert time.monotonic() - sent < 5
     words = out.split()
     assert words[:2] == ["interrupted", "interrupted"] and int(words[2]) > 0, out
+
+
+OCTAVE_DATA_START_CASE = """
+section = lsgravSection ((5:10:295)', 5:10:595);
+stations = [(5:10:595)', zeros(60, 1)];
+x = stations(:, 1);  g = 2 * 6.6743e-11 * 500 * pi * 50 ^ 2 * 1e5 ./ ((x - 300) .^ 2 + 120 ^ 2);
+observed = [g * 120, g .* (300 - x)];
+start = lsgravStartModel (section, 'data', observed, stations, 500, 'sigma', 0.01);
+writeArrays ('.', 'observed', observed); writeArrays ('.', 'start', start);
+"""
+
+
+def test_start_from_the_data_equals_octaves_and_fits(octave, tmp_path):
+    # A cylinder of R 50 m at 120 m as its line mass: the start Octave builds, the same bits
+    # here, and the inversion from it (start_psi None) fits the data with the true mass.
+    (tmp_path / "dataStartCase.m").write_text(OCTAVE_DATA_START_CASE)
+    octave("dataStartCase", tmp_path)
+    o = read_arrays(tmp_path)
+    section = lsgrav.Section.from_centres(np.arange(5, 300, 10.0), np.arange(5, 600, 10.0))
+    stations = np.c_[np.arange(5, 600, 10.0), np.zeros(60)]
+    start = lsgrav.start_model(section, "data", o["observed"], stations=stations, contrast=500, sigma=0.01)
+    np.testing.assert_array_equal(start, o["start"])
+    r = lsgrav.invert(o["observed"], stations, section, 500, None, sigma=0.01)
+    assert r.stop_reason == "target"
+    assert abs(r.mass[-1] / (500 * np.pi * 50 ** 2) - 1) < 0.1
+    with pytest.raises(lsgrav.ArgumentValueError, match="no anomaly above the noise"):
+        lsgrav.start_model(section, "data", 0 * o["observed"], stations=stations, contrast=500, sigma=0.01)

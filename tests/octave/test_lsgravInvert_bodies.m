@@ -1,9 +1,10 @@
 function test_lsgravInvert_bodies ()
   % Synthetic bodies whose gravity comes from textbook closed forms written here (a 2-D
   % polygon by its edge integral, a buried horizontal cylinder), with 1% noise: each
-  % inversion from a box reaches the target chi^2 and recovers the anomalous mass per
-  % metre within 10%. The target is the number of data, or the misfit of the true body
-  % itself when its noise draw is larger: no inversion is asked to fit better than the truth.
+  % inversion, from a box and from the start built from the data (startPsi []), reaches the
+  % target chi^2 and recovers the anomalous mass per metre within 10%. The target is the
+  % number of data, or the misfit of the true body itself when its noise draw is larger: no
+  % inversion is asked to fit better than the truth.
   G = 6.6743e-11;
   cases = {
     % name          contrast  polygon [x z] (m) or {centre x, centre z, radius}   start box [x1 x2 z1 z2]
@@ -29,15 +30,22 @@ function test_lsgravInvert_bodies ()
     randn ('seed', k);
     sigma = 0.01 * max (abs (g(:)));
     observed = g + sigma * randn (size (g));
-    start = max (max (box(3) - Z, Z - box(4)), max (box(1) - X, X - box(2))) / section.dx;
+    box = max (max (box(3) - Z, Z - box(4)), max (box(1) - X, X - box(2))) / section.dx;
     target = max (numel (observed), sum (((observed(:) - g(:)) / sigma) .^ 2));
-    r = lsgravInvert (observed, stations, section, contrast, start, 'sigma', sigma, 'targetChi2', target);
-    assert (strcmp (r.stopReason, 'target'), '%s: stopped (%s) at chi2 %.1f, target %.1f', ...
-            name, r.stopReason, r.chi2(end), r.targetChi2);
-    assert (abs (r.mass(end) - mass) <= 0.1 * abs (mass), '%s: mass %.4g kg/m, true %.4g', ...
-            name, r.mass(end), mass);
-    printf ('%-13s %3d iterations  chi2 %6.1f (target %.1f)  mass error %5.1f%%\n', name, ...
-            r.iterations, r.chi2(end), r.targetChi2, 100 * (r.mass(end) / mass - 1));
+    for start = {box, []}
+      r = lsgravInvert (observed, stations, section, contrast, start{1}, 'sigma', sigma, ...
+                        'targetChi2', target);
+      from = 'box';
+      if (isempty (start{1}))
+        from = 'data';
+      end
+      assert (strcmp (r.stopReason, 'target'), '%s from %s: stopped (%s) at chi2 %.1f, target %.1f', ...
+              name, from, r.stopReason, r.chi2(end), r.targetChi2);
+      assert (abs (r.mass(end) - mass) <= 0.1 * abs (mass), '%s from %s: mass %.4g kg/m, true %.4g', ...
+              name, from, r.mass(end), mass);
+      printf ('%-13s from %-4s %3d iterations  chi2 %6.1f (target %.1f)  mass error %5.1f%%\n', name, ...
+              from, r.iterations, r.chi2(end), r.targetChi2, 100 * (r.mass(end) / mass - 1));
+    end
   end
 end
 
