@@ -13,6 +13,7 @@
 
 #include "argumentChecks.h"
 #include "threadPool.h"
+#include "weightedData.h"
 #include "workerCount.h"
 
 namespace lsgrav::inversion {
@@ -22,11 +23,6 @@ namespace {
 void require(bool condition, const char* reason, const std::string& text)
 {
     if (!condition) throw arguments::ArgumentError(arguments::ErrorKind::value, reason, text);
-}
-
-std::string sizeText(long rows, long columns)
-{
-    return std::to_string(rows) + " x " + std::to_string(columns);
 }
 
 // Weight of the smallness term against the first differences: only keeps the problem
@@ -51,42 +47,21 @@ struct Datum {
 std::vector<Datum> dataOf(const gravity::Stations& stations, MatrixView observed, MatrixView sigma, int limit)
 {
     const long S = static_cast<long>(stations.count);
-    require(observed.rows == S && (observed.columns == 1 || observed.columns == 2), "sizesDisagree",
-            "observed must be " + std::to_string(S) + " x 1 (gz) or " + std::to_string(S) +
-                " x 2 ([gz gx]), one row per station, not " + sizeText(observed.rows, observed.columns));
-    require(sigma.count() == 1 || (sigma.rows == observed.rows && sigma.columns == observed.columns),
-            "sizesDisagree",
-            "sigma must be one value or one per datum (" + sizeText(observed.rows, observed.columns) +
-                "), not " + sizeText(sigma.rows, sigma.columns));
-    for (long i = 0; i < sigma.count(); ++i)
-        require(std::isfinite(sigma.data[i]) && sigma.data[i] > 0.0, "badSigma",
-                "sigma must be finite and > 0: the standard deviation of each datum");
-    for (long i = 0; i < observed.count(); ++i)
-        require(!std::isinf(observed.data[i]), "badObserved",
-                "observed must hold finite values or NaN (left out)");
+    const WeightedData weighted = weightedData(observed, sigma, static_cast<int>(S));
     // Stations evenly picked along the list, the first and the last among them.
     const long picked = std::min<long>(S, std::max(limit, 2));
     std::vector<Datum> data;
     for (long p = 0; p < picked; ++p) {
         const long s = picked == 1 ? 0 : (p * (S - 1) + (picked - 1) / 2) / (picked - 1);
-        for (long c = 0; c < observed.columns; ++c) {
+        for (long c = 0; c < 2; ++c) {
             const long i = s + c * S;
-            if (std::isnan(observed.data[i])) continue;
-            const double w = 1.0 / (sigma.count() == 1 ? sigma.data[0] : sigma.data[i]);
-            data.push_back({static_cast<int>(s), static_cast<int>(c), observed.data[i] * w, w});
+            if (weighted.inverseVariance[i] == 0.0) continue;
+            const double w = std::sqrt(weighted.inverseVariance[i]);
+            data.push_back({static_cast<int>(s), static_cast<int>(c), weighted.observed[i] * w, w});
         }
     }
-    require(!data.empty(), "noData", "observed must hold at least one datum that is not NaN");
+    require(!data.empty(), "noData", "the stations picked hold no datum that is not NaN: give more data");
     return data;
-}
-
-std::vector<unsigned char> maskOf(MaskView mask, const char* name, int M, int N)
-{
-    if (mask.data == nullptr) return {};
-    require(mask.rows == M && mask.columns == N, "badMask",
-            std::string(name) + " must be a logical " + sizeText(M, N) + " mask like the section, not " +
-                sizeText(mask.rows, mask.columns));
-    return std::vector<unsigned char>(mask.data, mask.data + static_cast<std::size_t>(M) * N);
 }
 
 // The coarse grid: blocks of rowBlock x columnBlock cells, near square in metres.
@@ -542,8 +517,8 @@ DataStart dataStart(const gravity::SectionModel& model, const gravity::Stations&
     require(std::isfinite(model.contrast) && model.contrast != 0.0, "badContrast",
             "contrast must be a finite, non-zero density contrast (kg/m^3)");
     const std::vector<Datum> data = dataOf(stations, observed, sigma, options.stations);
-    const std::vector<unsigned char> outside = maskOf(outsideView, "outside", M, N);
-    const std::vector<unsigned char> inside = maskOf(insideView, "inside", M, N);
+    const std::vector<unsigned char> outside = maskCells(outsideView, "outside", M, N);
+    const std::vector<unsigned char> inside = maskCells(insideView, "inside", M, N);
     const std::size_t cells = static_cast<std::size_t>(M) * N;
     for (std::size_t k = 0; k < outside.size() && !inside.empty(); ++k)
         require(!(outside[k] && inside[k]), "masksOverlap", "outside and inside must not both hold a cell");

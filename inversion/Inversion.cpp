@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "argumentChecks.h"
+#include "weightedData.h"
 #include "inversionOptions.h"
 #include "NBcont2D.h"
 #include "bodyPruning.h"
@@ -35,25 +36,10 @@ std::string sizeText(long rows, long columns)
     return std::to_string(rows) + " x " + std::to_string(columns);
 }
 
-std::string numberText(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 void checkEngine(const FrontStepStatus& status)
 {
     if (status.status != 0)
         throw std::runtime_error(std::string("engine failure in ") + status.failedOperation);
-}
-
-void checkMask(const MaskView& mask, const char* name, int M, int N)
-{
-    if (mask.data == nullptr) return;
-    require(mask.rows == M && mask.columns == N, "badMask",
-            std::string(name) + " must be a logical " + sizeText(M, N) + " mask like startPsi, not " +
-                sizeText(mask.rows, mask.columns));
 }
 
 }  // namespace
@@ -77,32 +63,21 @@ Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, M
     : model_(std::move(model)), options_(options), printer_(std::move(printer)),
       M_(model_->rows()), N_(model_->columns()), S_(model_->stationCount())
 {
-    checkProblem(observed, sigma, startPsi, outside, inside);
+    checkProblem(startPsi, outside, inside);
     takeData(observed, sigma);
     buildBands(clampedStart(startPsi, outside, inside));
     startLoop();
 }
 
-void Inversion::checkProblem(MatrixView observed, MatrixView sigma, MatrixView startPsi, MaskView outside,
-                             MaskView inside) const
+void Inversion::checkProblem(MatrixView startPsi, MaskView outside, MaskView inside) const
 {
     require(startPsi.rows == M_ && startPsi.columns == N_, "sizesDisagree",
             "startPsi must be " + sizeText(M_, N_) + " like the section, not " +
                 sizeText(startPsi.rows, startPsi.columns));
-    require(observed.rows == S_ && (observed.columns == 1 || observed.columns == 2), "sizesDisagree",
-            "observed must be " + std::to_string(S_) + " x 1 (gz) or " + std::to_string(S_) +
-                " x 2 ([gz gx]), one row per station, not " + sizeText(observed.rows, observed.columns));
-    require(sigma.count() == 1 || (sigma.rows == observed.rows && sigma.columns == observed.columns),
-            "sizesDisagree",
-            "sigma must be one value or one per datum (" + sizeText(observed.rows, observed.columns) +
-                "), not " + sizeText(sigma.rows, sigma.columns));
-    for (long i = 0; i < sigma.count(); ++i)
-        require(std::isfinite(sigma.data[i]) && sigma.data[i] > 0.0, "badSigma",
-                "sigma must be finite and > 0: the standard deviation of each datum");
     for (long i = 0; i < startPsi.count(); ++i)
         require(std::isfinite(startPsi.data[i]), "badStartPsi", "startPsi must hold finite values");
-    checkMask(outside, "outside", M_, N_);
-    checkMask(inside, "inside", M_, N_);
+    maskCells(outside, "outside", M_, N_);
+    maskCells(inside, "inside", M_, N_);
     checkLoopOptions(options_);
     require(std::isfinite(model_->contrast()) && model_->contrast() != 0.0, "badContrast",
             "contrast must be a finite, non-zero density contrast (kg/m^3)");
@@ -110,21 +85,10 @@ void Inversion::checkProblem(MatrixView observed, MatrixView sigma, MatrixView s
 
 void Inversion::takeData(MatrixView observed, MatrixView sigma)
 {
-    observed_.assign(2 * S_, 0.0);
-    inverseVariance_.assign(2 * S_, 0.0);
-    for (long i = 0; i < observed.count(); ++i) {
-        const double value = observed.data[i];
-        require(!std::isinf(value), "badObserved", "observed must hold finite values or NaN (left out)");
-        if (std::isnan(value)) continue;
-        const double s = sigma.count() == 1 ? sigma.data[0] : sigma.data[i];
-        observed_[i] = value;
-        inverseVariance_[i] = 1.0 / (s * s);
-        require(std::isfinite(inverseVariance_[i]), "badSigma",
-                "sigma must exceed about 1.4e-154: 1/sigma^2 of a sigma of " + numberText(s) +
-                    " overflows (sigma is in the unit of observed)");
-        ++dataUsed_;
-    }
-    require(dataUsed_ > 0, "noData", "observed must hold at least one datum that is not NaN");
+    WeightedData weighted = weightedData(observed, sigma, S_);
+    observed_.swap(weighted.observed);
+    inverseVariance_.swap(weighted.inverseVariance);
+    dataUsed_ = weighted.used;
     target_ = options_.targetChi2 < 0.0 ? dataUsed_ : options_.targetChi2;
 }
 

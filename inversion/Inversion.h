@@ -103,8 +103,7 @@ public:
 private:
     // The start, in the order the constructor runs: the checks, the data, the masks' clamp of
     // startPsi, the two bands, the first data and chi2.
-    void checkProblem(MatrixView observed, MatrixView sigma, MatrixView startPsi, MaskView outside,
-                      MaskView inside) const;
+    void checkProblem(MatrixView startPsi, MaskView outside, MaskView inside) const;
     void takeData(MatrixView observed, MatrixView sigma);
     std::vector<double> clampedStart(MatrixView startPsi, MaskView outside, MaskView inside);
     void buildBands(const std::vector<double>& psi);

@@ -228,7 +228,8 @@ void open(int nrhs, const mxArray* prhs[])
     if (startPsi.count() == 0) {
         if (settings.model != "physical")
             refuse("badStartPsi", "the start from the data ([] as startPsi) needs the physical model");
-        fromData = startFromData(prhs[3], prhs[4], observed, contrast, sigma, outside, inside, settings.strike).psi;
+        fromData =
+            startFromData(prhs[3], prhs[4], observed, contrast, sigma, outside, inside, settings.strike).psi;
         const lsgrav::gravity::Section geometry = hostSection(prhs[4]);
         start = {fromData.data(), geometry.rows, geometry.columns};
     }

@@ -102,16 +102,35 @@ const Argument& realMatrix(const Argument& a, const char* reason, const char* te
 
 namespace {
 
+// What the loop and the start from the data both take: the data, their sigma, the contrast
+// and the masks, checked.
+struct Survey {
+    Argument data, spread;
+    double contrast;
+    Mask outside, inside;
+};
+
+Survey surveyOf(py::handle observed, py::handle contrast, py::handle sigma, py::handle outside,
+                py::handle inside)
+{
+    const Argument density = doubleArgument(contrast);
+    Survey survey{doubleArgument(observed), doubleArgument(sigma), arguments::checkContrast(density.view),
+                  maskOf(outside), maskOf(inside)};
+    realMatrix(survey.data, "badObserved", "observed must be a real double matrix");
+    realMatrix(survey.spread, "badSigma", "sigma must be a real double matrix");
+    return survey;
+}
+
 inv::DataStart startFromData(const lsgrav::gravity::Section& section, const lsgrav::gravity::Stations& at,
-                             double contrast, double strike, const Argument& data, const Argument& spread,
-                             const Mask& outside, const Mask& inside)
+                             double strike, const Survey& survey)
 {
     lsgrav::gravity::SectionModel model;
     model.section = section;
-    model.contrast = contrast;
+    model.contrast = survey.contrast;
     model.strike = strike;
     py::gil_scoped_release unlocked;
-    return inv::dataStart(model, at, matrixOf(data), matrixOf(spread), outside.view, inside.view);
+    return inv::dataStart(model, at, matrixOf(survey.data), matrixOf(survey.spread), survey.outside.view,
+                          survey.inside.view);
 }
 
 }  // namespace
@@ -122,13 +141,7 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
 {
     translatingErrors("lsgravInvert", [&] {
         const inv::InversionSettings settings = settingsOf(options);
-        const Argument density = doubleArgument(contrast);
-        const double rho = arguments::checkContrast(density.view);
-        const Argument data = doubleArgument(observed);
-        const Argument spread = doubleArgument(sigma);
-        realMatrix(data, "badObserved", "observed must be a real double matrix");
-        realMatrix(spread, "badSigma", "sigma must be a real double matrix");
-        const Mask outsideMask = maskOf(outside), insideMask = maskOf(inside);
+        const Survey survey = surveyOf(observed, contrast, sigma, outside, inside);
         // None as the start: the start from the data (physical model).
         std::vector<double> fromData;
         inv::MatrixView startView;
@@ -138,9 +151,8 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
                                   "the start from the data (None as start_psi) needs the physical model");
             const lsgrav::gravity::Section section = sectionOf(geometry);
             const Argument points = doubleArgument(stations);
-            fromData = startFromData(section, arguments::checkStations(points.view), rho, settings.strike, data,
-                                     spread, outsideMask, insideMask)
-                           .psi;
+            fromData =
+                startFromData(section, arguments::checkStations(points.view), settings.strike, survey).psi;
             startView = {fromData.data(), section.rows, section.columns};
         }
         std::optional<Argument> start;
@@ -160,7 +172,7 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
             arguments::requireFinite(gridinfo.doubles(), 8, "badSection", "gridinfo must hold finite values");
             forward = std::make_unique<inv::SeedModel>(static_cast<int>(startView.rows),
                                                        static_cast<int>(startView.columns),
-                                                       gridinfo.doubles(), rho);
+                                                       gridinfo.doubles(), survey.contrast);
         } else {
             const lsgrav::gravity::Section section = sectionOf(geometry);
             const Argument points = doubleArgument(stations);
@@ -169,12 +181,13 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
                 settings.coverage == "binary" ? inv::Coverage::binary : inv::Coverage::fractional;
             forward = std::make_unique<inv::PhysicalModel>(
                 section, std::vector<double>(at.x, at.x + at.count),
-                std::vector<double>(at.z, at.z + at.count), rho, settings.strike, coverage);
+                std::vector<double>(at.z, at.z + at.count), survey.contrast, settings.strike, coverage);
         }
-        dataColumns_ = static_cast<int>(data.view.columns);
+        dataColumns_ = static_cast<int>(survey.data.view.columns);
         auto printer = [this](const std::string& line) { lines_.push_back(line); };
-        inversion_ = std::make_unique<inv::Inversion>(std::move(forward), matrixOf(data), matrixOf(spread),
-                                                      startView, outsideMask.view, insideMask.view,
+        inversion_ = std::make_unique<inv::Inversion>(std::move(forward), matrixOf(survey.data),
+                                                      matrixOf(survey.spread), startView, survey.outside.view,
+                                                      survey.inside.view,
                                                       settings.loop, printer);
         return 0;
     });
@@ -327,21 +340,14 @@ py::dict dataStart(py::handle observed, py::handle geometry, py::handle contrast
                    py::handle outside, py::handle inside, double strike, py::handle stations)
 {
     return translatingErrors("lsgravStartModel", [&] {
-        const Argument density = doubleArgument(contrast);
-        const double rho = arguments::checkContrast(density.view);
-        const Argument data = doubleArgument(observed);
-        const Argument spread = doubleArgument(sigma);
-        realMatrix(data, "badObserved", "observed must be a real double matrix");
-        realMatrix(spread, "badSigma", "sigma must be a real double matrix");
-        const Mask outsideMask = maskOf(outside), insideMask = maskOf(inside);
+        const Survey survey = surveyOf(observed, contrast, sigma, outside, inside);
         if (!(strike > 0.0))
             arguments::refuse(arguments::ErrorKind::value, "badOption",
                               "strike must be > 0 (metres) or inf for 2-D");
         const lsgrav::gravity::Section section = sectionOf(geometry);
         const Argument points = doubleArgument(stations);
         const lsgrav::gravity::Stations at = arguments::checkStations(points.view);
-        const inv::DataStart start =
-            startFromData(section, at, rho, strike, data, spread, outsideMask, insideMask);
+        const inv::DataStart start = startFromData(section, at, strike, survey);
         const auto grid = [&](const std::vector<double>& values) {
             py::array_t<double, py::array::f_style> out({section.rows, section.columns});
             std::copy(values.begin(), values.end(), out.mutable_data());
