@@ -9,6 +9,7 @@
 #ifndef LSGRAV_PAIRKERNELS_H
 #define LSGRAV_PAIRKERNELS_H
 
+#include "rectangleIntegrals.h"
 #include "sectionGravity.h"
 #include "vectorMath.h"
 
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace lsgrav::gravity::kernels {
 
@@ -23,9 +25,11 @@ namespace lsgrav::gravity::kernels {
 constexpr double unitScale = 2.0 * newtonConstant * milligalPerSI;
 
 /// A rectangle relative to a station: the offset of its horizontal centre (cell column
-/// centre minus station x; it spans +-dx/2 about it) and its vertical extent [z1, z2].
+/// centre minus station x; it spans +-dx/2 about it), its vertical extent [z1, z2], and
+/// the offset of its vertical centre and its half height, which keep a small rectangle's
+/// size exactly far away (z1 and z2 round it).
 struct Offsets {
-    double centre, z1, z2;
+    double centre, z1, z2, zCentre, zHalf;
 };
 
 /// The rows firstRow ... lastRow of one column, relative to the station (x, z).
@@ -33,7 +37,9 @@ inline Offsets runOffsets(const Section& section, int column, int firstRow, int 
 {
     return {(section.x0 + column * section.dx) - x,
             (section.z0 + firstRow * section.dz - z) - 0.5 * section.dz,
-            (section.z0 + lastRow * section.dz - z) + 0.5 * section.dz};
+            (section.z0 + lastRow * section.dz - z) + 0.5 * section.dz,
+            (section.z0 + 0.5 * (firstRow + lastRow) * section.dz) - z,
+            0.5 * (lastRow - firstRow + 1) * section.dz};
 }
 
 /// A cell centred at (pointRow, pointColumn) in cell units: cell (0, 0) seen from the
@@ -102,6 +108,22 @@ inline void planeAttraction(const Offsets& o, double dx, double& gz, double& gx,
     const double x1 = o.centre - 0.5 * dx, x2 = o.centre + 0.5 * dx;
     gz = unitScale * planeIntegral(x1, x2, o.z1, o.z2, scalarNeeded);
     gx = unitScale * planeIntegral(o.z1, o.z2, x1, x2, scalarNeeded);
+}
+
+/// planeAttraction, beyond 100 times the rectangle's larger side by the quadrature of
+/// rectangleIntegrals.h (farIntegral), which keeps the digits there that the closed form
+/// loses to cancellation.
+inline void exactPlaneAttraction(const Offsets& o, double dx, double& gz, double& gx, double& scalarNeeded)
+{
+    planeAttraction(o, dx, gz, gx, scalarNeeded);
+    const detail::CentredRectangle r{o.centre, 0.5 * dx, o.zCentre, o.zHalf};
+    const double infinite = std::numeric_limits<double>::infinity();
+    const double farZ = unitScale * detail::farIntegral(r, infinite);
+    const double farX = unitScale * detail::farIntegral(r.transposed(), infinite);
+    const bool far = detail::isFar(r);
+    gz = far ? farZ : gz;
+    gx = far ? farX : gx;
+    scalarNeeded = far ? 0.0 : scalarNeeded;
 }
 
 /// The speed's term of one station: its weighted residuals times the attraction.

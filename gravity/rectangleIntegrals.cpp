@@ -108,13 +108,16 @@ double prismIntegral(double a1, double a2, double c1, double c2, double b)
            (prismADifference(c2, a1, a2, b) - prismADifference(c1, a1, a2, b));
 }
 
-double sectionIntegral(double a1, double a2, double c1, double c2, double halfStrike)
+double sectionIntegral(const CentredRectangle& r, double halfStrike)
 {
+    const double a1 = r.aCentre - r.aHalf, a2 = r.aCentre + r.aHalf;
+    const double c1 = r.cCentre - r.cHalf, c2 = r.cCentre + r.cHalf;
     // Beyond 1e8 times the rectangle's reach the ends change the result by less than
     // (1e-8)^2 of it; the plane form then also keeps b^2 from overflowing.
     const double reach = std::max({std::fabs(a1), std::fabs(a2), std::fabs(c1), std::fabs(c2)});
-    if (!(halfStrike <= 1.0e8 * reach)) return planeIntegral(a1, a2, c1, c2);
-    return prismIntegral(a1, a2, c1, c2, halfStrike);
+    const double strike = halfStrike <= 1.0e8 * reach ? halfStrike : std::numeric_limits<double>::infinity();
+    if (isFar(r)) return farIntegral(r, strike);  // rectangleIntegrals.h
+    return std::isinf(strike) ? planeIntegral(a1, a2, c1, c2) : prismIntegral(a1, a2, c1, c2, strike);
 }
 
 }  // namespace lsgrav::gravity::detail

@@ -27,10 +27,10 @@ constexpr std::size_t blockStations = 16;
 constexpr double pairsPerThread = 2.0e4;
 
 // gz and gx of a rectangle with the given station-relative extents, unit contrast, mGal.
-Attraction rectangleAttraction(double x1, double x2, double z1, double z2, double halfStrike)
+Attraction rectangleAttraction(const detail::CentredRectangle& rectangle, double halfStrike)
 {
-    return {kernels::unitScale * detail::sectionIntegral(x1, x2, z1, z2, halfStrike),
-            kernels::unitScale * detail::sectionIntegral(z1, z2, x1, x2, halfStrike)};
+    return {kernels::unitScale * detail::sectionIntegral(rectangle, halfStrike),
+            kernels::unitScale * detail::sectionIntegral(rectangle.transposed(), halfStrike)};
 }
 
 // One block of stations (the last one padded with its last station) and its sums.
@@ -87,7 +87,7 @@ void planeBlock(const Section& section, const std::vector<Piece>& pieces, CellKe
                 const kernels::Offsets o =
                     kernels::runOffsets(section, piece.column, piece.firstRow, piece.lastRow, b.x[i], b.z[i]);
                 double scalarNeeded = 0.0;
-                kernels::planeAttraction(o, section.dx, b.termZ[i], b.termX[i], scalarNeeded);
+                kernels::exactPlaneAttraction(o, section.dx, b.termZ[i], b.termX[i], scalarNeeded);
                 b.scalar[i] = scalarNeeded;
             }
             for (std::size_t i = 0; i < blockStations; ++i) {
@@ -144,8 +144,7 @@ Attraction columnRunAttraction(const Section& section, double strike, int column
     Attraction far;
     if (kernel == CellKernel::farField && std::isinf(strike) && kernels::farField(o, section.dx, far.gz, far.gx))
         return far;
-    return rectangleAttraction(o.centre - 0.5 * section.dx, o.centre + 0.5 * section.dx, o.z1, o.z2,
-                               0.5 * strike);
+    return rectangleAttraction({o.centre, 0.5 * section.dx, o.zCentre, o.zHalf}, 0.5 * strike);
 }
 
 Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z,

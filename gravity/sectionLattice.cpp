@@ -131,13 +131,12 @@ void kernelRowSpectra(const LatticeGeometry& geometry, const Plans& plans, int r
     w.gxRow.clear();
     const double scale = 2.0 * newtonConstant * milligalPerSI;
     const double zCentre = geometry.firstRowOffset + r * geometry.dz;
-    const double z1 = zCentre - 0.5 * geometry.dz, z2 = zCentre + 0.5 * geometry.dz;
     for (long long m = -(geometry.columns - 1); m < geometry.span; ++m) {
         const double xCentre = static_cast<double>(-m - geometry.firstIndex) * geometry.dx;
-        const double x1 = xCentre - 0.5 * geometry.dx, x2 = xCentre + 0.5 * geometry.dx;
+        const detail::CentredRectangle cell{xCentre, 0.5 * geometry.dx, zCentre, 0.5 * geometry.dz};
         const std::size_t i = static_cast<std::size_t>(m < 0 ? m + geometry.length : m);
-        w.gzRow[i] = scale * detail::sectionIntegral(x1, x2, z1, z2, geometry.halfStrike);
-        w.gxRow[i] = scale * detail::sectionIntegral(z1, z2, x1, x2, geometry.halfStrike);
+        w.gzRow[i] = scale * detail::sectionIntegral(cell, geometry.halfStrike);
+        w.gxRow[i] = scale * detail::sectionIntegral(cell.transposed(), geometry.halfStrike);
     }
     plans.forward(w.gzRow.data(), gzSpectrum);
     plans.forward(w.gxRow.data(), gxSpectrum);

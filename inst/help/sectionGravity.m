@@ -34,7 +34,10 @@
 %   Every cell adds contrast * coverage times the closed-form attraction of the whole
 %   cell: in 2-D the integral of 2*G*rho*(dz, dx)/(dx^2 + dz^2) over the cell, in 2.5-D
 %   the rectangular-prism formula, with G = 6.6743e-11 m^3 kg^-1 s^-2. A station on a
-%   cell edge or corner, or inside a cell, gets the finite limit. Stations on the
+%   cell edge or corner, or inside a cell, gets the finite limit. Beyond 100 times its
+%   larger side, a cell (or a column run) is integrated by a quadrature exact to its
+%   fifth moments (its multipole expansion), where the closed form would lose digits to
+%   cancellation: every cell keeps 12 or more digits at any distance. Stations on the
 %   lattice are summed by FFT, others by columns: each column's run of full cells is
 %   one rectangle, so the cost grows with the body's boundary, not its area. Both give
 %   the same values to 1e-12 of the largest. The number of threads can be lowered with

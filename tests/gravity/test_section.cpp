@@ -3,9 +3,11 @@
 #include "sectionGravity.h"
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <random>
 #include <vector>
@@ -420,6 +422,98 @@ TEST(SectionFarField, ExpansionStaysWithinItsBoundOfTheTextbookRectangle)
                     EXPECT_TRUE(far.gz == exact.gz && far.gx == exact.gx);
                 }
             }
+    }
+}
+
+// The textbook 2-D rectangle far away, from the expansion of its integrand: with
+// w = (x + i z) - station for the rectangle's centre and zeta = u + i v the offset within it,
+// gx - i gz = 2 G rho times the integral of 1 / (w + zeta) = sum over n of
+// (-1)^n M_n / w^(n+1), M_n the rectangle's moments of zeta^n (zero for odd n). Terms to n = 12
+// leave (half diagonal / |w|)^14 of the result: nothing at 50 sizes and beyond.
+Attraction textbookFarRectangle(long double ux, long double uz, long double width, long double height)
+{
+    using Complex = std::complex<long double>;
+    const long double p = width / 2, q = height / 2;
+    const auto power = [](long double h, int k) { return k % 2 ? 0.0L : 2 * std::pow(h, k + 1) / (k + 1); };
+    const Complex w(ux, uz);
+    Complex sum = 0;
+    for (int n = 0; n <= 12; n += 2) {
+        Complex moment = 0;  // the integral of (u + i v)^n over the rectangle
+        long double binomial = 1;
+        for (int k = 0; k <= n; ++k) {
+            moment += binomial * std::pow(Complex(0, 1), n - k) * power(p, k) * power(q, n - k);
+            binomial = binomial * (n - k) / (k + 1);
+        }
+        sum += moment / std::pow(w, n + 1);
+    }
+    return {double(-2 * G * mGal * sum.imag()), double(2 * G * mGal * sum.real())};
+}
+
+// The textbook prism (Nagy) in quadruple precision, whose corner terms keep the digits of a
+// prism up to 1e6 sizes away.
+Attraction textbookPrismQuad(__float128 x1, __float128 x2, __float128 z1, __float128 z2, __float128 L)
+{
+    auto term = [](__float128 x, __float128 y, __float128 z) {
+        const __float128 r = sqrtq(x * x + y * y + z * z);
+        return -(x * logq(y + r) + y * logq(x + r) - z * atanq(x * y / (z * r)));
+    };
+    __float128 gz = 0, gx = 0;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k) {
+                const __float128 x = i ? x2 : x1, y = j ? L / 2 : -L / 2, z = k ? z2 : z1;
+                const __float128 sign = ((i + j + k) % 2 == 1) ? 1 : -1;
+                gz += sign * term(x, y, z);
+                gx += sign * term(z, y, x);
+            }
+    return {double(G * mGal * gz), double(G * mGal * gx)};
+}
+
+TEST(SectionFarField, ClosedFormsKeepTheirDigitsFarAway)
+{
+    // A cell (or a column run) seen from 16 directions at a distance in units of its larger
+    // side: within 1e-12 of the textbook body at every distance, where the closed forms alone
+    // lose about 1e-16 of the result per unit of distance / size (1e-5 m cells at 1e11 m gave 0).
+    struct Case {
+        const char* name;
+        double cell;  ///< side of the square cells, m
+        int runRows;  ///< rows of the column run
+        double sizesAway;
+        double strike;
+    } cases[] = {
+        {"tiny cell at 1e11 m", 1e-5, 1, 1e16, infinity},
+        {"tiny cell at 1e3 m", 1e-5, 1, 1e8, infinity},
+        {"cell near", 10.0, 1, 50.0, infinity},
+        {"cell at the far edge", 10.0, 1, 99.0, infinity},
+        {"cell just beyond it", 10.0, 1, 101.0, infinity},
+        {"cell far", 10.0, 1, 1e3, infinity},
+        {"cell very far", 10.0, 1, 1e9, infinity},
+        {"run of 20 cells", 10.0, 20, 120.0, infinity},
+        {"run of 20 cells far", 10.0, 20, 1e6, infinity},
+        {"prism of short strike near", 10.0, 1, 50.0, 5.0},
+        {"prism of short strike beyond", 10.0, 1, 101.0, 5.0},
+        {"prism of short strike far", 10.0, 1, 1e5, 5.0},
+        {"prism of long strike far", 10.0, 1, 1e3, 3000.0},
+        {"run prism far", 10.0, 20, 1e4, 300.0},
+        {"tiny prism far", 1e-5, 1, 1e6, 1e-3},
+    };
+    for (const Case& c : cases) {
+        const Section s{c.runRows, 1, 0.5 * c.cell, c.cell, 0.5 * c.cell, c.cell};
+        const double height = c.runRows * c.cell, size = std::max(c.cell, height);
+        for (int direction = 0; direction < 16; ++direction) {
+            const double angle = direction * 2.0 * M_PI / 16 + 0.1;
+            const double x = 0.5 * c.cell - c.sizesAway * size * std::cos(angle);
+            const double z = 0.5 * height - c.sizesAway * size * std::sin(angle);
+            const Attraction a = columnRunAttraction(s, c.strike, 0, 0, c.runRows - 1, x, z);
+            const Attraction book =
+                std::isinf(c.strike)
+                    ? textbookFarRectangle((long double)0.5 * c.cell - x, (long double)0.5 * height - z, c.cell,
+                                           height)
+                    : textbookPrismQuad(-x, (__float128)c.cell - x, -z, (__float128)height - z, c.strike);
+            const double magnitude = std::hypot(book.gz, book.gx);
+            EXPECT_LT(std::hypot(a.gz - book.gz, a.gx - book.gx), 1e-12 * magnitude)
+                << c.name << ", direction " << direction << ": gz " << a.gz << " against " << book.gz;
+        }
     }
 }
 
