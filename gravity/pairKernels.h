@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace lsgrav::gravity::kernels {
 
@@ -110,20 +109,14 @@ inline void planeAttraction(const Offsets& o, double dx, double& gz, double& gx,
     gx = unitScale * planeIntegral(o.z1, o.z2, x1, x2, scalarNeeded);
 }
 
-/// planeAttraction, beyond 100 times the rectangle's larger side by the quadrature of
-/// rectangleIntegrals.h (farIntegral), which keeps the digits there that the closed form
-/// loses to cancellation.
+/// planeAttraction, with the pairs beyond 100 times the rectangle's larger side flagged as
+/// well: the scalar form takes them by the quadrature of rectangleIntegrals.h
+/// (sectionIntegral), which keeps the digits there that the closed form loses to cancellation.
 inline void exactPlaneAttraction(const Offsets& o, double dx, double& gz, double& gx, double& scalarNeeded)
 {
     planeAttraction(o, dx, gz, gx, scalarNeeded);
-    const detail::CentredRectangle r{o.centre, 0.5 * dx, o.zCentre, o.zHalf};
-    const double infinite = std::numeric_limits<double>::infinity();
-    const double farZ = unitScale * detail::farIntegral(r, infinite);
-    const double farX = unitScale * detail::farIntegral(r.transposed(), infinite);
-    const bool far = detail::isFar(r);
-    gz = far ? farZ : gz;
-    gx = far ? farX : gx;
-    scalarNeeded = far ? 0.0 : scalarNeeded;
+    const bool far = detail::isFar({o.centre, 0.5 * dx, o.zCentre, o.zHalf});
+    scalarNeeded = far ? 1.0 : scalarNeeded;
 }
 
 /// The speed's term of one station: its weighted residuals times the attraction.

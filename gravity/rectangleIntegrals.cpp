@@ -94,6 +94,42 @@ double prismADifference(double c, double a1, double a2, double b)
     return c * std::atan2(b * c * cross, c * c * R1 * R2 + b * b * a1 * a2);
 }
 
+/// The integrals of c / rho^2 (ofC) and a / rho^2 (ofA), each times b / R for a finite
+/// strike 2b (halfStrike b, read when finiteStrike), by the 3 x 3 Gauss-Legendre product rule, which takes
+/// the rectangle's moments to fifth order (its multipole expansion to that order) from terms of one size. The
+/// squares stay far from overflow and underflow for every coordinate the section's checks admit. One point of
+/// farIntegrals: its weight times the integrands, added to the sums.
+template <bool finiteStrike>
+void farIntegralsTerm(double a, double c, double weight, double halfStrike, double& sumC, double& sumA)
+{
+    const double rhoSquared = a * a + c * c;
+    const double strike = finiteStrike ? halfStrike / std::sqrt(rhoSquared + halfStrike * halfStrike) : 1.0;
+    const double w = weight * strike / rhoSquared;
+    sumC += c * w;
+    sumA += a * w;
+}
+
+template <bool finiteStrike>
+void farIntegrals(const CentredRectangle& r, double halfStrike, double& ofC, double& ofA)
+{
+    constexpr double node = 0.77459666924148338;  // sqrt(3/5)
+    constexpr double outer = 5.0 / 9.0, inner = 8.0 / 9.0;
+    const double a0 = r.aCentre - node * r.aHalf, a1 = r.aCentre, a2 = r.aCentre + node * r.aHalf;
+    const double c0 = r.cCentre - node * r.cHalf, c1 = r.cCentre, c2 = r.cCentre + node * r.cHalf;
+    double sumC = 0.0, sumA = 0.0;
+    farIntegralsTerm<finiteStrike>(a0, c0, outer * outer, halfStrike, sumC, sumA);
+    farIntegralsTerm<finiteStrike>(a0, c1, outer * inner, halfStrike, sumC, sumA);
+    farIntegralsTerm<finiteStrike>(a0, c2, outer * outer, halfStrike, sumC, sumA);
+    farIntegralsTerm<finiteStrike>(a1, c0, inner * outer, halfStrike, sumC, sumA);
+    farIntegralsTerm<finiteStrike>(a1, c1, inner * inner, halfStrike, sumC, sumA);
+    farIntegralsTerm<finiteStrike>(a1, c2, inner * outer, halfStrike, sumC, sumA);
+    farIntegralsTerm<finiteStrike>(a2, c0, outer * outer, halfStrike, sumC, sumA);
+    farIntegralsTerm<finiteStrike>(a2, c1, outer * inner, halfStrike, sumC, sumA);
+    farIntegralsTerm<finiteStrike>(a2, c2, outer * outer, halfStrike, sumC, sumA);
+    ofC = sumC * r.aHalf * r.cHalf;
+    ofA = sumA * r.aHalf * r.cHalf;
+}
+
 }  // namespace
 
 double planeIntegral(double a1, double a2, double c1, double c2)
@@ -116,7 +152,14 @@ double sectionIntegral(const CentredRectangle& r, double halfStrike)
     // (1e-8)^2 of it; the plane form then also keeps b^2 from overflowing.
     const double reach = std::max({std::fabs(a1), std::fabs(a2), std::fabs(c1), std::fabs(c2)});
     const double strike = halfStrike <= 1.0e8 * reach ? halfStrike : std::numeric_limits<double>::infinity();
-    if (isFar(r)) return farIntegral(r, strike);  // rectangleIntegrals.h
+    if (isFar(r)) {
+        double ofC, ofA;
+        if (std::isinf(strike))
+            farIntegrals<false>(r, strike, ofC, ofA);
+        else
+            farIntegrals<true>(r, strike, ofC, ofA);
+        return ofC;
+    }
     return std::isinf(strike) ? planeIntegral(a1, a2, c1, c2) : prismIntegral(a1, a2, c1, c2, strike);
 }
 

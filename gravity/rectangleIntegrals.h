@@ -5,7 +5,7 @@
 // of angle differences) instead of the textbook corner sums, whose terms grow like
 // r log r while the result falls like 1/r: cells keep their digits to about 1e-16 times
 // distance / size, and every singular corner term has its finite limit, so no station gives
-// NaN or Inf. Farther than 100 sizes a quadrature takes over (farIntegral).
+// NaN or Inf. Farther than 100 sizes a quadrature takes over (isFar).
 #ifndef LSGRAV_RECTANGLEINTEGRALS_H
 #define LSGRAV_RECTANGLEINTEGRALS_H
 
@@ -31,20 +31,10 @@ struct CentredRectangle {
     CentredRectangle transposed() const { return {cCentre, cHalf, aCentre, aHalf}; }
 };
 
-/// The integrand at (a, c): c / rho^2 (2-D, an infinite halfStrike), times b / R for the
-/// strike 2b. The squares stay far from overflow and underflow for every coordinate the
-/// section's checks admit.
-inline double farKernel(double a, double c, double halfStrike)
-{
-    const double rhoSquared = a * a + c * c;
-    const double plane = c / rhoSquared;
-    return std::isinf(halfStrike) ? plane : plane * (halfStrike / std::sqrt(rhoSquared + halfStrike * halfStrike));
-}
-
 /// Whether the station lies beyond 100 times the rectangle's larger side. There the closed
 /// forms, which subtract terms of the size of the result times distance / size, keep fewer
-/// digits than farIntegral, whose error is about 4e-4 (size / distance)^6 of the result:
-/// below 1e-15.
+/// digits than the quadrature that sectionIntegral takes instead, whose error is about
+/// 4e-4 (size / distance)^6 of the result: below 1e-15.
 inline bool isFar(const CentredRectangle& r)
 {
     constexpr double farSizes = 100.0;
@@ -52,23 +42,10 @@ inline bool isFar(const CentredRectangle& r)
     return r.aCentre * r.aCentre + r.cCentre * r.cCentre > reach * reach;
 }
 
-/// The integral by the 3 x 3 Gauss-Legendre product rule, which takes the rectangle's
-/// moments to fifth order (its multipole expansion to that order) from terms of one size.
-/// Short and without branches, so that a loop over stations that calls it vectorises.
-inline double farIntegral(const CentredRectangle& r, double halfStrike)
-{
-    constexpr double node = 0.77459666924148338;  // sqrt(3/5)
-    constexpr double offsets[3] = {-node, 0.0, node}, weights[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
-    double sum = 0.0;
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k)
-            sum += weights[i] * weights[k] *
-                   farKernel(r.aCentre + r.aHalf * offsets[i], r.cCentre + r.cHalf * offsets[k], halfStrike);
-    return sum * r.aHalf * r.cHalf;
-}
-
-/// planeIntegral for an infinite halfStrike, else prismIntegral, of the rectangle; farIntegral
-/// where isFar.
+/// planeIntegral for an infinite halfStrike, else prismIntegral, of the rectangle; where
+/// isFar, the same integral by the 3 x 3 Gauss-Legendre product rule, which takes the
+/// rectangle's moments to fifth order (its multipole expansion to that order) from terms
+/// of one size.
 double sectionIntegral(const CentredRectangle& rectangle, double halfStrike);
 
 }  // namespace lsgrav::gravity::detail

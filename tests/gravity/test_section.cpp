@@ -513,6 +513,10 @@ TEST(SectionFarField, ClosedFormsKeepTheirDigitsFarAway)
             const double magnitude = std::hypot(book.gz, book.gx);
             EXPECT_LT(std::hypot(a.gz - book.gz, a.gx - book.gx), 1e-12 * magnitude)
                 << c.name << ", direction " << direction << ": gz " << a.gz << " against " << book.gz;
+            const std::vector<double> body(c.runRows, -1.0);  // the whole run, summed by the model
+            const std::vector<double> g = model({s, 1.0, c.strike, Coverage::binary}, body, {{x}, {z}});
+            EXPECT_LT(std::hypot(g[0] - book.gz, g[1] - book.gx), 1e-12 * magnitude)
+                << c.name << ", direction " << direction << ", by the model";
         }
     }
 }
