@@ -131,18 +131,13 @@ void addPieces(const Section& section, double strike, const std::vector<Piece>& 
 
 }  // namespace
 
-double coverageOf(double psi, Coverage coverage)
-{
-    if (coverage == Coverage::binary) return psi <= 0.0 ? 1.0 : 0.0;
-    return std::min(1.0, std::max(0.0, 0.5 - psi));
-}
-
 Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow, int lastRow,
                                double x, double z, CellKernel kernel)
 {
     const kernels::Offsets o = kernels::runOffsets(section, column, firstRow, lastRow, x, z);
     Attraction far;
-    if (kernel == CellKernel::farField && std::isinf(strike) && kernels::farField(o, section.dx, far.gz, far.gx))
+    if (kernel == CellKernel::farField && std::isinf(strike) &&
+        kernels::farField(o, section.dx, far.gz, far.gx))
         return far;
     return rectangleAttraction({o.centre, 0.5 * section.dx, o.zCentre, o.zHalf}, 0.5 * strike);
 }

@@ -7,6 +7,7 @@
 #ifndef LSGRAV_SECTIONGRAVITY_H
 #define LSGRAV_SECTIONGRAVITY_H
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 
@@ -45,7 +46,11 @@ struct Stations {
 enum class Coverage { binary, fractional };
 
 /// Coverage of one cell; for finite psi the result is 0, 1 or (fractional) in between.
-double coverageOf(double psi, Coverage coverage);
+inline double coverageOf(double psi, Coverage coverage)
+{
+    if (coverage == Coverage::binary) return psi <= 0.0 ? 1.0 : 0.0;
+    return std::min(1.0, std::max(0.0, 0.5 - psi));
+}
 
 /// What the calls on one body share.
 struct SectionModel {

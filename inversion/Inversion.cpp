@@ -422,9 +422,12 @@ void Inversion::addRefreshChanges()
     for (std::size_t i = 0; i < touched_.size(); ++i) {
         const int k = touched_[i];
         const double before = i < held ? beforeRefresh_[i] : previous_.Psi[k];
-        if (coverageOf(current_.Psi[k], rule) == coverageOf(before, rule)) continue;
+        const double change = coverageOf(current_.Psi[k], rule) - coverageOf(before, rule);
+        if (change == 0.0) continue;
         refreshCells_.push_back(k);
         if (i < held) heldPositions_.push_back(i);
+        changedCells_.push_back(k);  // after the step's own: the step's net change in all
+        coverageChange_.push_back(change);
     }
     const auto exchange = [&] {
         for (std::size_t i : heldPositions_) std::swap(previous_.Psi[touched_[i]], beforeRefresh_[i]);
@@ -459,8 +462,9 @@ void Inversion::acceptStep(double dt, double trialChi2)
         if (!resync) holdValuesBeforeRefresh();
         refreshBand();
         enforceMasks();
-        coverageChanges();
-        if (!resync) {
+        if (resync) {
+            coverageChanges();
+        } else {
             addRefreshChanges();
             trialChi2 = chi2Of(trialData_);
         }
@@ -531,12 +535,12 @@ void Inversion::refreshBand()
     // Rebuilt band values are distances measured along grid edges; in the cells of the
     // coverage ramp they would shift the body by a few hundredths of a cell each time, so
     // with fractional coverage those cells keep the values the steps gave them.
-    std::vector<std::pair<int, double>> ramp;
+    ramp_.clear();
     if (!refreshEveryStep_)
         for (int k : current_.indices)
-            if (std::fabs(current_.Psi[k]) < 0.5) ramp.emplace_back(k, current_.Psi[k]);
+            if (std::fabs(current_.Psi[k]) < 0.5) ramp_.emplace_back(k, current_.Psi[k]);
     checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
-    for (const auto& [k, value] : ramp) current_.Psi[k] = value;
+    for (const auto& [k, value] : ramp_) current_.Psi[k] = value;
     collectTouched(current_.indices);
     movedSinceRefresh_ = 0.0;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ForwardModel.h"
@@ -149,6 +150,7 @@ private:
     std::vector<double> beforeRefresh_;  // touched_[i]'s value before the refresh at i
     std::vector<int> refreshCells_;
     std::vector<std::size_t> heldPositions_;  // i of the refresh's cells with a value held
+    std::vector<std::pair<int, double>> ramp_;  // the ramp cells a refresh keeps
     std::vector<int> touched_, changedCells_;
     std::vector<int> touchedSorted_, bucketStart_;
     std::vector<double> coverageChange_;
