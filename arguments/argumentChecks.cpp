@@ -8,10 +8,6 @@
 
 namespace arguments {
 
-ArgumentError::ArgumentError(ErrorKind kind, const char* reason, std::string text)
-    : kind_(kind), reason_(reason), text_(std::move(text))
-{}
-
 void refuse(ErrorKind kind, const char* reason, const char* format, ...)
 {
     char text[512];

@@ -1,7 +1,8 @@
 // argumentChecks.h - checks of module arguments on a host-neutral view of an array, shared by
 // every host binding (the MEX glue, the Python module) so that all of them refuse the same
-// values with the same texts. A failed check throws ArgumentError; the binding turns it into
-// its own error (mexErrMsgIdAndTxt with "lsgrav:<module>:<reason>", TypeError/ValueError).
+// values with the same texts. A failed check throws lsgrav::ArgumentError (lsgravError.h);
+// the binding's funnel turns it into its own error (mexErrMsgIdAndTxt with
+// "lsgrav:<module>:<reason>", TypeError/ValueError).
 // The one setting a module reads from the environment, its thread count, is checked here too.
 #ifndef LSGRAV_ARGUMENTCHECKS_H
 #define LSGRAV_ARGUMENTCHECKS_H
@@ -14,11 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+
+#include "lsgravError.h"
 
 namespace arguments {
 
@@ -69,24 +71,9 @@ struct ArrayView {
     const std::int32_t* int32s() const { return static_cast<const std::int32_t*>(data); }
 };
 
-/// Whether the argument has the wrong kind (class, complexity: a type error) or a wrong
-/// size or value (a value error).
-enum class ErrorKind { type, value };
-
-/// A refused argument: reason names the argument for the identifier (e.g. "badPsi"),
-/// what() is the text that tells the user what was wrong and what was expected.
-class ArgumentError : public std::exception {
-public:
-    ArgumentError(ErrorKind kind, const char* reason, std::string text);
-    ErrorKind kind() const { return kind_; }
-    const char* reason() const { return reason_; }
-    const char* what() const noexcept override { return text_.c_str(); }
-
-private:
-    ErrorKind kind_;
-    const char* reason_;
-    std::string text_;
-};
+/// The refusal of the checks: lsgrav's argument error.
+using ErrorKind = lsgrav::ArgumentKind;
+using lsgrav::ArgumentError;
 
 /// Throws ArgumentError with a printf-formatted text.
 [[noreturn]] void refuse(ErrorKind kind, const char* reason, const char* format, ...)

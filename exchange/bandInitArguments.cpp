@@ -96,7 +96,7 @@ BandInitArguments checkBandInitArguments(const ArrayView& Psi, const ArrayView& 
 
 void startBand(NBcont& band, const BandInitArguments& args)
 {
-    if (band.initNB(args.psi) != 0) throw "the band could not be built from Psi";
+    if (band.initNB(args.psi) != 0) throw lsgrav::NumericalError("the band could not be built from Psi");
     band.setdt(args.dt);
     if (args.curvePtsGiven) {
         band.curveRow.assign(args.curvePts, args.curvePts + args.numCurvePts);

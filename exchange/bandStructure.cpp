@@ -40,7 +40,7 @@ using arguments::ArrayView;
 
 void require(bool holds, const char* text)
 {
-    if (!holds) throw text;
+    if (!holds) throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "badStructure", text);
 }
 
 // A real number held as a single element of any numeric class.
@@ -318,7 +318,7 @@ void checkBandMap(const NBcont& band)
         const int q = band.locNB[k];
         if (q != p) {
             require(!(q >= 0 && band.indices[q] == k), "indices must not repeat a pixel");
-            throw "locNB must hold the band position of every band pixel and -1 elsewhere";
+            require(false, "locNB must hold the band position of every band pixel and -1 elsewhere");
         }
     }
 }

@@ -3,8 +3,9 @@
 // accepts and refuses the same structures with the same texts.
 //
 // Reading checks every field as it copies it, so that a structure that is accepted is one
-// the engine can work on without reading or writing outside its arrays. Refusals are thrown
-// as constant texts that name the field and what was expected, like the engine's.
+// the engine can work on without reading or writing outside its arrays. A refusal is an
+// lsgrav::ArgumentError (badStructure) whose text names the field and what was expected; a
+// missing field and the container's setters throw their constant texts, like the engine's.
 #ifndef LSGRAV_BANDSTRUCTURE_H
 #define LSGRAV_BANDSTRUCTURE_H
 
@@ -48,12 +49,12 @@ struct FieldViews {
 
 /// Reads the fields into band, just made by the default constructor: the scalars, the band
 /// lists, the curve points and the grids (taken from band.gridAllocator), then checks the
-/// band map against the band. Throws the text of the first fault.
+/// band map against the band. Throws the first fault (see above).
 void read(const FieldViews& fields, NBstructForm form, NBcont& band);
 
 /// The speeds of a front step are read by curve-point number, one per row of curvePts, so
 /// the perturbation must hold that many finite values; a band with layer-0 pixels needs curve
-/// points to reach. Throws the text of the fault.
+/// points to reach. Throws lsgrav::ArgumentError (badStructure).
 void checkPerturbation(const arguments::ArrayView& perturbation, const NBcont& band);
 
 }  // namespace bandStructure

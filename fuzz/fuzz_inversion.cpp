@@ -133,6 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         }
     } catch (const arguments::ArgumentError&) {
         return 0;  // refusals are the loop's to make: a start with no body, too few data, ...
+    } catch (const lsgrav::NumericalError&) {
+        if (!make.strange) fail("a numerical failure from a moderate problem");
+        return 0;
     } catch (const char*) {
         if (!make.strange) fail("an engine text from a moderate problem");
         return 0;

@@ -155,6 +155,9 @@ mxArray* call(bool step, const mxArray* band, const mxArray* perturbation)
         } catch (const char* text) {
             std::fprintf(stderr, "result refused on reading back: %s\n", text);
             fail("an entry returned a structure that the next call misreads");
+        } catch (const lsgrav::ArgumentError& refusal) {
+            std::fprintf(stderr, "result refused on reading back: %s\n", refusal.what());
+            fail("an entry returned a structure that the next call misreads");
         }
     }
     return result;

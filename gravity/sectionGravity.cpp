@@ -5,6 +5,7 @@
 // is summed by one worker in a fixed order: results never depend on the thread count.
 #include "sectionGravity.h"
 
+#include "lsgravError.h"
 #include "pairKernels.h"
 #include "parallelFor.h"
 #include "rectangleIntegrals.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 namespace lsgrav::gravity {
@@ -212,7 +212,8 @@ void sectionGravity(const SectionModel& model, const double* Psi, const Stations
     std::fill(g, g + 2 * stations.count, 0.0);
     if (options.summation == Summation::lattice) {
         if (!stationsOnLattice(model.section, stations))
-            throw std::invalid_argument("the stations are not on the column lattice at one height");
+            throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "badStations",
+                                        "the stations are not on the column lattice at one height");
         detail::latticeGravity(model, Psi, stations, g, options);
         return;
     }

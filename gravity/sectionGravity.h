@@ -102,8 +102,8 @@ struct ComputeOptions {
 /// Gravity of the body at the stations: g receives 2 * stations.count doubles, the
 /// stations.count x 2 column-major matrix [gz gx] in mGal. Psi is the rows x columns
 /// column-major grid of finite values. Throws std::bad_alloc when memory runs out, and
-/// std::invalid_argument when options.summation is lattice and the stations are not on
-/// the lattice.
+/// lsgrav::ArgumentError (badStations) when options.summation is lattice and the stations
+/// are not on the lattice.
 void sectionGravity(const SectionModel& model, const double* Psi, const Stations& stations, double* g,
                     const ComputeOptions& options = {});
 

@@ -6,19 +6,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 #include "argumentChecks.h"
 #include "weightedData.h"
 #include "inversionOptions.h"
 #include "NBcont2D.h"
 #include "bodyPruning.h"
+#include "lsgravError.h"
 #include "zeroCrossingPoints.h"
 
 namespace lsgrav::inversion {
 
 namespace {
 
+using lsgrav::ArgumentError;
+using lsgrav::ArgumentKind;
+using lsgrav::NumericalError;
 using Clock = std::chrono::steady_clock;
 
 // Mask clamps: a cell kept outside has no coverage, one kept inside is fully covered,
@@ -28,7 +31,7 @@ constexpr double insideValue = -0.5;
 
 void require(bool condition, const char* reason, const std::string& text)
 {
-    if (!condition) throw arguments::ArgumentError(arguments::ErrorKind::value, reason, text);
+    if (!condition) throw ArgumentError(ArgumentKind::value, reason, text);
 }
 
 std::string sizeText(long rows, long columns)
@@ -39,7 +42,7 @@ std::string sizeText(long rows, long columns)
 void checkEngine(const FrontStepStatus& status)
 {
     if (status.status != 0)
-        throw std::runtime_error(std::string("engine failure in ") + status.failedOperation);
+        throw NumericalError(std::string("engine failure in ") + status.failedOperation);
 }
 
 }  // namespace

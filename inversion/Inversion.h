@@ -62,7 +62,7 @@ class Inversion {
 public:
     using Printer = std::function<void(const std::string& line)>;
 
-    /// Checks the problem and builds the start; throws arguments::ArgumentError naming the fault.
+    /// Checks the problem and builds the start; throws lsgrav::ArgumentError naming the fault.
     /// observed is S x 1 (gz) or S x 2 ([gz gx]); NaN data are left out. sigma holds one
     /// value or one per datum, all > 0. startPsi is M x N; outside and inside are M x N or
     /// empty. The startPsi is clamped to the masks before the band is built.

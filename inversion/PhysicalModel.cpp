@@ -6,6 +6,7 @@
 
 #include "GravCalcFast.h"
 #include "argumentChecks.h"
+#include "lsgravError.h"
 #include "pairKernels.h"
 #include "threadPool.h"
 #include "workerCount.h"
@@ -16,7 +17,7 @@ namespace {
 
 void require(bool condition, const char* reason, const std::string& text)
 {
-    if (!condition) throw arguments::ArgumentError(arguments::ErrorKind::value, reason, text);
+    if (!condition) throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, reason, text);
 }
 
 bool positiveFinite(double v)

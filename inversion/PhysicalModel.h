@@ -13,7 +13,7 @@ namespace lsgrav::inversion {
 class PhysicalModel final : public ForwardModel {
 public:
     /// stationX and stationZ hold the S station positions (metres, z down). Throws
-    /// arguments::ArgumentError for a section without cells or with spacings that are not
+    /// lsgrav::ArgumentError for a section without cells or with spacings that are not
     /// finite and positive, a strike that is not > 0, or stations that are not finite.
     PhysicalModel(const gravity::Section& section, std::vector<double> stationX,
                   std::vector<double> stationZ, double contrast, double strike, Coverage coverage);

@@ -6,6 +6,7 @@
 
 #include "GravCalcFast.h"
 #include "argumentChecks.h"
+#include "lsgravError.h"
 #include "gravityKernel.h"
 #include "threadPool.h"
 #include "workerCount.h"
@@ -61,14 +62,14 @@ SeedModel::SeedModel(int rows, int columns, const double* gridinfo, double contr
       gridSz_{rows, columns, columns}, rhos_{0.0, contrast}
 {
     if (rows < 2 || columns < 2)
-        throw arguments::ArgumentError(arguments::ErrorKind::value, "badStartPsi",
+        throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "badStartPsi",
                                        "startPsi must have at least 2 rows and 2 columns");
     std::copy(gridinfo, gridinfo + 8, gridinfo_);
     rowStep_ = spacing(gridinfo[0], gridinfo[1], rows);
     columnStep_ = spacing(gridinfo[2], gridinfo[3], columns);
     if (!std::isfinite(rowStep_) || !std::isfinite(columnStep_) || rowStep_ == 0.0 ||
         columnStep_ == 0.0)
-        throw arguments::ArgumentError(arguments::ErrorKind::value, "badSection",
+        throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "badSection",
                              "gridinfo must give finite, non-zero row and column spacings");
 }
 

@@ -9,7 +9,7 @@ namespace lsgrav::inversion {
 
 class SeedModel final : public ForwardModel {
 public:
-    /// gridinfo: the 8 geometry values of fieldFromLevel; throws arguments::ArgumentError when the
+    /// gridinfo: the 8 geometry values of fieldFromLevel; throws lsgrav::ArgumentError when the
     /// grid is smaller than 2 x 2 or the spacings are zero or not finite.
     SeedModel(int rows, int columns, const double* gridinfo, double contrast);
     void compute(const double* Psi, double* data) override;

@@ -6,6 +6,7 @@
 #define LSGRAV_MEXMODULE_H
 
 #include "argumentChecks.h"
+#include "lsgravError.h"
 #include "mex.h"
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 /// The two exports of a module, written once at the end of its source: mexFunction, which
 /// calls entry, and mexVersion. Everything else in a module is hidden; the version script
@@ -33,8 +35,8 @@
     }
 #endif
 
-/// How a module names its failures in identifiers "lsgrav:<module>:<reason>". A refused
-/// argument names its own reason (arguments::ArgumentError).
+/// How a module names its failures in identifiers "lsgrav:<module>:<reason>". lsgrav's
+/// errors (lsgravError.h) name their own reason where they have one.
 struct ModuleNames {
     const char* module;       ///< e.g. "frontStep"
     const char* failure;      ///< reason of an engine text or an unexpected failure, e.g. "engine"
@@ -48,17 +50,23 @@ struct PendingHostError {
     char text[1024] = {};
 };
 
-/// Describes the exception in flight; call only inside a catch block. Engine texts (thrown
-/// constant strings) are kept as they are; an allocation that cannot be met, also a size
-/// beyond what a container can hold, says "out of memory".
+/// Describes the exception in flight; call only inside a catch block. lsgrav's errors keep
+/// their reason and text (a resource error without a reason is named like running out of
+/// memory); the container's texts (thrown constant strings) are kept as they are; an
+/// allocation that cannot be met, also a size beyond what a container can hold, says "out of
+/// memory".
 inline void describeCurrentException(const ModuleNames& names, PendingHostError& error)
 {
     const char* reason = names.failure;
     try {
         throw;
-    } catch (const arguments::ArgumentError& refusal) {
-        reason = refusal.reason();
-        std::snprintf(error.text, sizeof error.text, "%s", refusal.what());
+    } catch (const lsgrav::Error& failure) {
+        const bool resource = dynamic_cast<const lsgrav::ResourceError*>(&failure) != nullptr;
+        const std::string id = failure.identifier(names.module, resource ? names.outOfMemory : names.failure);
+        std::snprintf(error.id, sizeof error.id, "%s", id.c_str());
+        std::snprintf(error.text, sizeof error.text, "%s", failure.what());
+        error.raised = true;
+        return;
     } catch (const char* text) {
         std::snprintf(error.text, sizeof error.text, "%s", text);
     } catch (const std::bad_alloc&) {

@@ -22,6 +22,14 @@ void reportAllocationFailure(const char* text)
 
 namespace {
 
+// The container's refusals, thrown as constant C strings as its interface fixes them.
+const char* const kImgSzBeforeBw = "Unsupported action: trying to init imgSz before bandwidth";
+const char* const kResetBw = "Unsupported action: trying to reset bw";
+const char* const kResetImgSz = "Unsupported action: trying to reset imgSz";
+const char* const kNegativeAlpha = "ERROR: trying to set a negative alpha";
+const char* const kNegativeDt = "ERROR: trying to set a negative dt";
+const char* const kPsiNotAllocated = "ERROR: Trying to write to Psi before it's allocated";
+
 // The container's own grids: plain blocks of the nothrow array allocation.
 const GridAllocator ownGrids = {
     [](std::size_t bytes) { return ::operator new[](bytes, std::nothrow); },
@@ -84,7 +92,7 @@ void NBcont::setNullImgvars()
 
 void NBcont::initSetImgSz(const int* sz)
 {
-    if (bw == 0) throw "Unsupported action: trying to init imgSz before bandwidth";
+    if (bw == 0) throw kImgSzBeforeBw;
     allocateGrids(sz, "ERROR: Problem allocating Psi in initSetImgSz\n",
                   "ERROR: Problem allocating locNB in initSetImgSz\n");
     std::fill_n(locNB, static_cast<std::size_t>(sz[0]) * static_cast<std::size_t>(sz[1]), -1);
@@ -121,31 +129,31 @@ void NBcont::handOverGrids()
 
 void NBcont::setBW(int b)
 {
-    if (bw != 0) throw "Unsupported action: trying to reset bw";
+    if (bw != 0) throw kResetBw;
     initSetBW(b);
 }
 
 void NBcont::setImgSz(const int* sz)
 {
-    if (Psi != nullptr) throw "Unsupported action: trying to reset imgSz";
+    if (Psi != nullptr) throw kResetImgSz;
     initSetImgSz(sz);
 }
 
 void NBcont::setAlpha(double a)
 {
-    if (!(a >= 0.0)) throw "ERROR: trying to set a negative alpha";
+    if (!(a >= 0.0)) throw kNegativeAlpha;
     alpha = a;
 }
 
 void NBcont::setdt(double d)
 {
-    if (!(d >= 0.0)) throw "ERROR: trying to set a negative dt";
+    if (!(d >= 0.0)) throw kNegativeDt;
     dt = d;
 }
 
 void NBcont::setPsi(const double* src)
 {
-    if (Psi == nullptr) throw "ERROR: Trying to write to Psi before it's allocated";
+    if (Psi == nullptr) throw kPsiNotAllocated;
     std::copy_n(src, static_cast<std::size_t>(imgSz[0]) * static_cast<std::size_t>(imgSz[1]), Psi);
 }
 

@@ -3,7 +3,9 @@
 // lists and the zero-level-set points; knows nothing of the host.
 //
 // Grid: M rows, N columns, column-major; pixel (r, c) has index k = r + c*M.
-// Failures of preconditions and allocations are thrown as constant C strings.
+// The container's failures of preconditions and allocations are thrown as constant C strings;
+// the engine's own checks (a step beyond the range of doubles, layer 0 without curve points)
+// throw lsgrav's errors (lsgravError.h).
 #ifndef LSGRAV_NBCONT2D_H
 #define LSGRAV_NBCONT2D_H
 

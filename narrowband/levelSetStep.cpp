@@ -2,6 +2,7 @@
 // nearest curve point of every layer-0 pixel, the speed spread over the band, the explicit
 // update of Psi; the refresh that follows is the container's (NBcont2D.cpp).
 #include "NBcont2D.h"
+#include "lsgravError.h"
 
 #include <algorithm>
 #include <array>
@@ -175,7 +176,7 @@ private:
 int attachNearestExactly(NBcont& band, int first, int last, int carried)
 {
     if (first >= last) return carried;
-    if (band.curveCol.empty()) throw kNoCurvePoints;
+    if (band.curveCol.empty()) throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "noCurvePoints", kNoCurvePoints);
     const CurvePointBuckets buckets(band, first, last);
     const int M = band.imgSz[0];
     for (int p = first; p < last; ++p) {
@@ -512,14 +513,14 @@ int NBcont::updatePsi()
     }
     // Values near the limit of double overflow in the differences; a step from them would
     // hand back a grid of NaN, so it is refused before Psi changes.
-    if (!finite) throw "ERROR: the combined speed is not finite: Psi, perturbation or alpha too large";
+    if (!finite) throw lsgrav::NumericalError("ERROR: the combined speed is not finite: Psi, perturbation or alpha too large");
 
     // Each move is F * (2*dt / Fmax). When that scale overflows (a tiny Fmax), the speeds
     // are divided by Fmax first: the ratios lie in [-1, 1], so finite speeds and a finite
     // 2*dt always give finite moves, the largest 2*dt. With no speed anywhere nothing
     // moves (the ratio has no meaning).
     const double largestMove = 2.0 * stepFactor;
-    if (!std::isfinite(largestMove)) throw "ERROR: the step leaves the range of doubles: dt too large";
+    if (!std::isfinite(largestMove)) throw lsgrav::NumericalError("ERROR: the step leaves the range of doubles: dt too large");
     double scale = fmax > 0.0 ? largestMove / fmax : 0.0;
     if (!std::isfinite(scale)) {
         for (int i = 0; i < size; ++i) pertExt[i] = pertExt[i] / fmax;
@@ -530,7 +531,7 @@ int NBcont::updatePsi()
     if (largestMove >= std::ldexp(1.0, 970)) {
         for (int i = 0; i < size; ++i)
             if (!std::isfinite(Psi[indices[i]] - scale * pertExt[i]))
-                throw "ERROR: the step leaves the range of doubles: dt or Psi too large";
+                throw lsgrav::NumericalError("ERROR: the step leaves the range of doubles: dt or Psi too large");
     }
 
     // Pixels that cross between outside (Psi > 0) and inside are what the gravity update needs.

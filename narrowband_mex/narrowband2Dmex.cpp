@@ -3,12 +3,14 @@
 // come from the host allocator and go to the output arrays without a copy.
 #include "narrowband2Dmex.h"
 
+#include "lsgravError.h"
 #include "mexModule.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #if defined(__linux__)
@@ -127,7 +129,8 @@ mxNBcont::mxNBcont(int bw, const int* imgSz, double alpha)
 void mxNBcont::convertMex2Cpp(const mxArray* s)
 {
     if (s == nullptr || !mxIsStruct(s) || mxGetNumberOfElements(s) != 1)
-        throw "prevNBstruct must be a 1x1 band structure";
+        throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "badStructure",
+                                    "prevNBstruct must be a 1x1 band structure");
     // Every field is looked up before anything is read, so a missing one leaves the
     // container as the default constructor made it.
     FieldViews fields;
@@ -190,12 +193,16 @@ std::unique_ptr<mxNBcont> readBandOrReport(const mxArray* s, NBstructForm form, 
                                            const std::function<void(const mxNBcont&)>& check)
 {
     const char* refusal = nullptr;
+    std::string refused;
     try {
         auto band = std::make_unique<mxNBcont>(s, form);
         if (check) check(*band);
         return band;
-    } catch (const char* text) {
+    } catch (const char* text) {  // the container's own texts (missing fields, setters, allocations)
         refusal = text;
+    } catch (const lsgrav::ArgumentError& error) {  // the structure checks
+        refused = error.what();
+        refusal = refused.c_str();
     }
     std::fputs("Problem with input structure.  Exception: ", stdout);
     std::puts(refusal);

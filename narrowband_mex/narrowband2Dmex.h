@@ -1,6 +1,7 @@
 // narrowband2Dmex.h - the band container read from and written to a host band structure.
 // The grids Psi and locNB come from the host allocator, so that the output structure
-// takes them without a copy. Failures are thrown as constant C strings.
+// takes them without a copy. The container's texts (a missing field, a setter, an allocation)
+// are thrown as constant C strings, the structure checks as lsgrav::ArgumentError.
 #ifndef LSGRAV_NARROWBAND2DMEX_H
 #define LSGRAV_NARROWBAND2DMEX_H
 

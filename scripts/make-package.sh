@@ -105,7 +105,7 @@ ARCH := $(shell $(OCTAVE_CONFIG) -p CANONICAL_HOST_TYPE)-$(shell $(OCTAVE_CONFIG
 
 export CXXFLAGS := -std=c++17 -O2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden -pthread
 SOURCES := $(filter-out $(MODULE_SOURCES),$(wildcard */*.cpp))
-INCLUDES := $(addprefix -I,$(sort $(patsubst %/,%,$(dir $(SOURCES) $(MODULE_SOURCES))) mexglue))
+INCLUDES := $(addprefix -I,$(sort $(patsubst %/,%,$(dir $(wildcard */*.h) $(SOURCES) $(MODULE_SOURCES)))))
 LINKFLAGS := -Wl,--version-script=mexglue/mexExports.map -Wl,-Bsymbolic -lfftw3 -lsleef -pthread
 
 .PHONY: all help clean

@@ -114,11 +114,17 @@ namespace {
 
 }  // namespace
 
-void raiseArgumentError(const char* module, const arguments::ArgumentError& error)
+void raiseError(const char* module, const lsgrav::Error& error)
 {
-    const bool typeError = error.kind() == arguments::ErrorKind::type;
-    raisePackageError(typeError ? "ArgumentTypeError" : "ArgumentValueError", error.what(),
-                      std::string("lsgrav:") + module + ":" + error.reason());
+    if (dynamic_cast<const lsgrav::ResourceError*>(&error) != nullptr) {
+        PyErr_SetString(PyExc_MemoryError, error.what());
+        throw py::error_already_set();
+    }
+    const auto* refusal = dynamic_cast<const lsgrav::ArgumentError*>(&error);
+    const char* className = refusal == nullptr                              ? "EngineError"
+                            : refusal->kind() == lsgrav::ArgumentKind::type ? "ArgumentTypeError"
+                                                                            : "ArgumentValueError";
+    raisePackageError(className, error.what(), error.identifier(module, "engine"));
 }
 
 void raiseEngineError(const char* module, const char* text)

@@ -44,10 +44,12 @@ Int32Array int32Vector(const std::vector<int>& values, std::size_t count);
 /// A new float64 1-D array holding the values.
 DoubleArray doubleVector(const std::vector<double>& values);
 
-/// Runs body, turning a refused argument into the package's TypeError or ValueError
-/// subclass with the identifier "lsgrav:<module>:<reason>", a text the core throws into
-/// EngineError with "lsgrav:<module>:engine" (pybind11 makes std::bad_alloc MemoryError).
-[[noreturn]] void raiseArgumentError(const char* module, const arguments::ArgumentError& error);
+/// The Python funnel: runs body, turning lsgrav's errors into Python errors with the
+/// identifier "lsgrav:<module>:<reason>": a refused argument into the package's TypeError or
+/// ValueError subclass, a numerical failure and a container's text (a thrown constant string)
+/// into EngineError ("lsgrav:<module>:engine" without a reason of its own), a resource error
+/// into MemoryError (as pybind11 makes std::bad_alloc).
+[[noreturn]] void raiseError(const char* module, const lsgrav::Error& error);
 [[noreturn]] void raiseEngineError(const char* module, const char* text);
 
 template <class Body>
@@ -55,8 +57,8 @@ auto translatingErrors(const char* module, Body body) -> decltype(body())
 {
     try {
         return body();
-    } catch (const arguments::ArgumentError& error) {
-        raiseArgumentError(module, error);
+    } catch (const lsgrav::Error& error) {
+        raiseError(module, error);
     } catch (const char* text) {
         raiseEngineError(module, text);
     }

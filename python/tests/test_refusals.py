@@ -65,6 +65,8 @@ CASES = [
     (lambda: lsgrav.front_step(band(), [np.nan, 1.0]), "frontStep (s, [NaN 1])", ValueError),
     (lambda: lsgrav.front_step(band(locNB=np.zeros((2, 3), np.int32)), [1.0, 1.0]),
      "t = s; t.locNB(:) = 0; frontStep (t, [1 1])", ValueError),
+    (lambda: lsgrav.front_step(lsgrav.band_init(PSI, 1, 0, 1e308), [1.0, 1.0]),
+     "t = bandInit (psi, 1, 0, 1e308); frontStep (t, [1 1])", RuntimeError),
     (lambda: lsgrav.band_refresh(band(indices=band().indices[:1])),
      "t = s; t.indices = t.indices(1); bandRefresh (t)", ValueError),
     (lambda: lsgrav.section_gravity(PSI, lsgrav.Section(2, 3, 5, 0, 5, 10), STATIONS, 1),

@@ -3,6 +3,7 @@
 #include "NBcont2D.h"
 #include "handBuiltBand.h"
 #include "nearestReference.h"
+#include "lsgravError.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -152,18 +154,18 @@ TEST(NearestCurvePoint, OnlyLayer0EntriesChange)
 TEST(NearestCurvePoint, NoCurvePointsForLayer0IsRefused)
 {
     Layer0Band fixture(2, 2, {0, 3});
-    EXPECT_STREQ("ERROR: no curve points for the pixels of layer 0", [&] {
+    EXPECT_EQ("ERROR: no curve points for the pixels of layer 0", [&]() -> std::string {
         try {
             fixture.band.helperNearestCurvePtLayer0();
-        } catch (const char* text) {
-            return text;
+        } catch (const lsgrav::ArgumentError& error) {
+            return error.what();
         }
         return "";
     }());
     std::vector<int> many(250);
     for (int k = 0; k < 250; ++k) many[k] = k;
     Layer0Band large(10, 25, many);
-    EXPECT_THROW(large.band.helperNearestCurvePtLayer0b(), const char*);
+    EXPECT_THROW(large.band.helperNearestCurvePtLayer0b(), lsgrav::ArgumentError);
 
     Layer0Band empty(2, 2, {});
     EXPECT_EQ(0, empty.band.helperNearestCurvePtLayer0());

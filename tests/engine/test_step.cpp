@@ -4,6 +4,7 @@
 #include "diskLevelSet.h"
 #include "handBuiltBand.h"
 #include "zeroCrossingPoints.h"
+#include "lsgravError.h"
 
 #include <gtest/gtest.h>
 
@@ -295,7 +296,7 @@ TEST(LevelSetStep, OverflowingSpeedIsRefusedBeforePsiChanges)
         fixture.band.pertExt.assign(3, c.speed);
         fixture.band.alpha = c.alpha;
         fixture.band.dt = c.dt;
-        EXPECT_THROW(fixture.band.updatePsi(), const char*) << c.why;
+        EXPECT_THROW(fixture.band.updatePsi(), lsgrav::NumericalError) << c.why;
         EXPECT_EQ(c.psi, std::vector<double>(fixture.band.Psi, fixture.band.Psi + 3)) << c.why;
         EXPECT_TRUE(fixture.band.changedInd.empty()) << c.why;
     }

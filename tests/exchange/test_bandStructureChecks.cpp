@@ -2,6 +2,7 @@
 // are read, each with a text that names the field and what was expected.
 #include "bandStructures.h"
 #include "hostTest.h"
+#include "lsgravError.h"
 
 #include <algorithm>
 #include <functional>
@@ -247,8 +248,10 @@ TEST_F(BandChecks, EveryFaultIsRefusedWithItsTextAndLeavesNothingBehind)
         std::string thrown;
         try {
             mxNBcont band(s);
-        } catch (const char* text) {
+        } catch (const char* text) {  // the container's own texts
             thrown = text;
+        } catch (const lsgrav::ArgumentError& refusal) {  // the structure checks
+            thrown = refusal.what();
         }
         EXPECT_EQ(thrown, c.text) << c.fault;
         mxDestroyArray(s);
@@ -266,8 +269,10 @@ TEST_F(BandChecks, ArgumentMustBeOneStructure)
         std::string thrown;
         try {
             mxNBcont band(s);
-        } catch (const char* refusal) {
+        } catch (const char* refusal) {  // the container's own texts
             thrown = refusal;
+        } catch (const lsgrav::ArgumentError& refusal) {  // the structure checks
+            thrown = refusal.what();
         }
         EXPECT_EQ(thrown, text);
     }
@@ -312,8 +317,10 @@ TEST_F(BandChecks, ValidEdgesAreAccepted)
         std::string thrown;
         try {
             mxNBcont band(s);
-        } catch (const char* text) {
+        } catch (const char* text) {  // the container's own texts
             thrown = text;
+        } catch (const lsgrav::ArgumentError& refusal) {  // the structure checks
+            thrown = refusal.what();
         }
         EXPECT_EQ(thrown, "") << c.why;
         mxDestroyArray(s);
@@ -360,8 +367,10 @@ TEST_F(BandChecks, LargeGridsAreCheckedInEveryStretchWithAnyThreadCount)
             std::string thrown;
             try {
                 mxNBcont band(valid);
-            } catch (const char* text) {
+            } catch (const char* text) {  // the container's own texts
                 thrown = text;
+            } catch (const lsgrav::ArgumentError& refusal) {  // the structure checks
+                thrown = refusal.what();
             }
             EXPECT_EQ(thrown, c.text) << c.fault << " with " << threads << " threads";
             setRealEntry(valid, "Psi", c.at, psi);

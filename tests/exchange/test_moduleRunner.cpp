@@ -1,6 +1,7 @@
 // The module runner: whatever a module body throws reaches the host as one error with the
 // module's identifier and a text; running out of memory says so.
 #include "hostTest.h"
+#include "lsgravError.h"
 #include "mexModule.h"
 #include "standinControl.h"
 
@@ -13,6 +14,7 @@
 namespace {
 
 const ModuleNames names = {"frontStep", "engine", "outOfMemory"};
+const char* const allocationText = "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n";
 
 struct Raised {
     std::string id, text;
@@ -40,15 +42,23 @@ TEST_F(ModuleRunner, EachKindOfFailureBecomesOneHostError)
         const char* text;
     } cases[] = {
         {"nothing thrown", [] {}, "", ""},
-        {"an engine text is kept as it is",
-         [] { throw "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n"; },
-         "lsgrav:frontStep:engine", "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n"},
+        {"an engine text is kept as it is", [] { throw allocationText; }, "lsgrav:frontStep:engine",
+         "ERROR: Problem allocating derivs in helperCalcFirstDerivs\n"},
         {"a refused argument names its reason",
          [] {
              throw arguments::ArgumentError(arguments::ErrorKind::value, "badBw",
                                             "bw must be a whole number");
          },
          "lsgrav:frontStep:badBw", "bw must be a whole number"},
+        {"a numerical failure without a reason takes the module's",
+         [] { throw lsgrav::NumericalError("ERROR: the step leaves the range of doubles: dt too large"); },
+         "lsgrav:frontStep:engine", "ERROR: the step leaves the range of doubles: dt too large"},
+        {"a resource error without a reason is named like running out of memory",
+         [] { throw lsgrav::ResourceError("no FFT plan for 4096 points"); }, "lsgrav:frontStep:outOfMemory",
+         "no FFT plan for 4096 points"},
+        {"an error that names its function and reason keeps both",
+         [] { throw lsgrav::NumericalError("chi^2 is not finite", "badChi2", "lsgravInvert"); },
+         "lsgrav:lsgravInvert:badChi2", "chi^2 is not finite"},
         {"bad_alloc", [] { throw std::bad_alloc(); }, "lsgrav:frontStep:outOfMemory",
          "out of memory: frontStep needs more memory than is available"},
         {"a list longer than a vector can hold",

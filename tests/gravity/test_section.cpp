@@ -1,6 +1,7 @@
 // The section model in physical units against textbook closed forms, and its summations
 // against each other.
 #include "sectionGravity.h"
+#include "lsgravError.h"
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
@@ -359,7 +360,7 @@ TEST(SectionLatticeChoice, StationsOffTheLatticeAreRefusedByTheLatticePath)
     EXPECT_FALSE(stationsOnLattice(s, between.view()));
     EXPECT_FALSE(stationsOnLattice(s, twoHeights.view()));
     const std::vector<double> Psi(100, -1.0);
-    EXPECT_THROW(model({s, 1.0}, Psi, between, Summation::lattice), std::invalid_argument);
+    EXPECT_THROW(model({s, 1.0}, Psi, between, Summation::lattice), lsgrav::ArgumentError);
     // Off the lattice the automatic choice is the run sums.
     EXPECT_EQ(model({s, 1.0}, Psi, between, Summation::automatic), model({s, 1.0}, Psi, between));
 }
