@@ -25,7 +25,8 @@ FUZZ_DEPS  := clang libclang-rt-14-dev
 DEMO_DEPS  := gnuplot-nox fonts-freefont-otf
 # The Python package: its build, its tests and its virtual environment.
 PYTHON_DEPS := python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest \
-               python3-matplotlib python3-dask python3-distributed python3-venv python3-pip
+               python3-matplotlib python3-dask python3-distributed python3-venv python3-pip \
+               python3-build python3-wheel python3-tqdm python3-xarray python3-netcdf4 python3-pandas
 
 .PHONY: all deps demo-deps build demo test bench fuzz package python clean
 
@@ -52,11 +53,16 @@ test: build demo-deps python
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd / && $(abspath $(VENV))/bin/python -c "import lsgrav; print('installed:', lsgrav.__file__)"
 
-# The package installed as a user installs it: pip, with Debian's packages seen through
-# the environment's system site packages, and no package index.
+# The package installed as a user installs it: the sdist, the wheel built from the sdist
+# alone, and pip, with Debian's packages seen through the environment's system site
+# packages and no package index (so --no-deps: numpy, matplotlib, ... are Debian's).
 python: deps
 	@test -x $(VENV)/bin/python || $(PYTHON) -m venv --system-site-packages $(VENV)
-	$(VENV)/bin/python -m pip install --quiet --no-build-isolation --no-index .
+	rm -rf $(BUILD)/dist
+	$(PYTHON) -m build --sdist --no-isolation --outdir $(BUILD)/dist . > /dev/null
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VENV)/bin/python -m pip wheel --quiet --no-deps \
+	  --no-build-isolation --no-index -w $(BUILD)/dist $(BUILD)/dist/lsgrav-*.tar.gz
+	$(VENV)/bin/python -m pip install --quiet --force-reinstall --no-deps --no-index $(BUILD)/dist/lsgrav-*.whl
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do \

@@ -169,12 +169,11 @@ const double* finiteDoubles(const ArrayView& a, std::size_t count, const char* r
 
 // ---- settings from the environment ----
 
-/// Threads a module may use: every core, lowered by the environment variable
+/// The limit of the process: the cores, lowered by the environment variable
 /// LSGRAV_NUM_THREADS when it holds a whole number >= 1. Any other value is ignored with
 /// one warning on standard error (once per value) that says what is used instead.
-inline int threadLimit()
+inline int processThreadLimit(int cores)
 {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const char* text = std::getenv("LSGRAV_NUM_THREADS");
     if (!text || !*text) return cores;
     long long value = 0;
@@ -195,6 +194,24 @@ inline int threadLimit()
         std::fflush(stderr);
     }
     return cores;
+}
+
+/// A further limit for the calls made on the calling thread alone (0: none). A host that
+/// runs several computations at once on its own threads gives each of them a share of the
+/// cores this way, without changing the limit of the process.
+inline int& callingThreadLimit()
+{
+    thread_local int limit = 0;
+    return limit;
+}
+
+/// Threads a module may use: the limit of the process, lowered by callingThreadLimit().
+inline int threadLimit()
+{
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int process = processThreadLimit(cores);
+    const int own = callingThreadLimit();
+    return own >= 1 ? std::min(own, process) : process;
 }
 
 }  // namespace arguments

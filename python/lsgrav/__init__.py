@@ -17,12 +17,19 @@ Conventions (as in the Octave toolbox)
 * The gravity paths use all cores, and a band of a million pixels or more is copied on up
   to 8, unless ``LSGRAV_NUM_THREADS`` (>= 1) says fewer. Long calls release the GIL.
 """
+try:
+    import numpy  # noqa: F401
+except ImportError as missing:
+    raise ImportError("lsgrav needs numpy (>= 1.21): install it (pip install numpy, or Debian's "
+                      "python3-numpy) in the environment that imports lsgrav") from missing
+
+from . import _core
 from .levelset import Band, band_init, band_refresh, front_step, zero_level_set
 from .seedgravity import field_delta_band, field_from_level
 from .errors import ArgumentTypeError, ArgumentValueError, EngineError
 from .inversion import InversionInterrupted, InversionResult, invert
 from .section import Section, cell_attraction, section_gravity, section_gravity_delta
-from . import advice, ensemble, plots
+from . import advice, datasets, ensemble, plots
 from .boundary import BoundaryPiece, boundary, write_boundary
 from .plots import plot_probability, plot_result
 from .stations import StationFileError, read_stations, unit_scale, write_stations
@@ -34,7 +41,8 @@ __all__ = ["Band", "band_init", "band_refresh", "front_step", "zero_level_set",
            "invert", "InversionResult", "InversionInterrupted",
            "read_stations", "write_stations", "unit_scale", "StationFileError",
            "survey_section", "start_model",
-           "plot_result", "plot_probability", "ensemble", "plots",
+           "plot_result", "plot_probability", "ensemble", "plots", "datasets",
            "boundary", "write_boundary", "BoundaryPiece", "advice",
            "ArgumentTypeError", "ArgumentValueError", "EngineError"]
-__version__ = "0.1.0"
+__version__: str = _core.__version__
+"""The project's version, compiled into the extension from the project's CMake build."""

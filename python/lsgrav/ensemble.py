@@ -1,30 +1,43 @@
-"""Ensembles of inversions on Dask: many start models, noise realisations, values of
-alpha or profiles, run as Dask tasks and gathered into what the data demand.
+"""Ensembles of inversions: many start models, noise realisations, values of alpha or
+profiles, run at once and gathered into what the data demand.
 
-Each :class:`Problem` (one profile: data, stations, section, contrast, start, options) is
-sent to the workers once; each task then receives only its :class:`Member`'s few numbers
-(a noise seed, an alpha, a start model given by a few numbers, a label) and sends back a
-small result (the inside mask packed to bits, the chi^2 and mass histories, the
-predicted data). A member runs exactly as :func:`run_member` runs it in the calling
-process, so an ensemble on a cluster gives the same results, bit for bit, as the members
-run one after another (:func:`run_serial`).
+By default the members run on a pool of threads in the calling process (the compiled loop
+releases the GIL), which needs no ``if __name__ == "__main__":`` guard. With a Dask
+``Client`` (given, or active), or ``n_workers=`` for a ``LocalCluster``, they run as Dask
+tasks. A member runs exactly as :func:`run_member` runs it, so every way gives the same
+results, bit for bit, as the members run one after another (:func:`run_serial`).
+
+On Dask, each member's task carries its :class:`Problem` (one profile: data, stations,
+section, contrast, start, options; a few kB with a start model such as :class:`Slab`)
+and its :class:`Member`'s few numbers (a noise seed, an alpha, a start model, a label),
+so that any worker can run it again when the one that ran it is lost, even the last. It
+sends back a small :class:`MemberResult` (the inside mask packed to bits on the way, the
+chi^2 and mass histories, the predicted data). A member that fails keeps its error
+(``MemberResult.error``); the others finish.
 
 Example
 -------
 >>> problem = lsgrav.ensemble.Problem(observed, stations, section, 400.0, start, sigma=0.01)
 >>> members = lsgrav.ensemble.noise_members(problem, 32, seed=1)
->>> result = lsgrav.ensemble.run(members, n_workers=4)
+>>> result = lsgrav.ensemble.run(members)          # threads of this process
 >>> result.probability        # M x N: fraction of fitting members with the cell inside
 >>> result.plot("probability.png")
 """
+from __future__ import annotations
+
+import concurrent.futures
+import math
+import os
 import pathlib
 import sys
 import time
+import uuid
 from dataclasses import dataclass, field, replace
-from typing import Any, Optional
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Union
 
 import numpy as np
 
+from . import _core
 from .inversion import invert
 from .stations import read_stations
 from .survey import start_model, survey_section
@@ -40,7 +53,7 @@ class Slab:
     top: float
     bottom: float
 
-    def psi(self, section):
+    def psi(self, section) -> np.ndarray:
         """The level set on the section's cells, in cell units (negative inside)."""
         return start_model(section, "slab", [self.top, self.bottom])
 
@@ -52,8 +65,15 @@ class HalfSpace:
 
     depth: float
 
-    def psi(self, section):
+    def psi(self, section) -> np.ndarray:
+        """The level set on the section's cells, in cell units (negative inside)."""
         return start_model(section, "halfspace", self.depth)
+
+
+def _start_text(start: Any) -> str:
+    if isinstance(start, np.ndarray) or (start is not None and not hasattr(start, "psi")):
+        return f"array {'x'.join(map(str, np.shape(start)))}"
+    return repr(start)
 
 
 # ---------------------------------------------------------------- problems and members
@@ -72,6 +92,11 @@ class Problem:
     sigma: Any
     options: dict = field(default_factory=dict)
     name: str = "profile"
+
+    def __repr__(self) -> str:
+        data = np.shape(self.observed)
+        return (f"Problem({self.name!r}: {data[0] if data else 0} stations, contrast {self.contrast:g} "
+                f"kg/m^3, start {_start_text(self.start)}, options {sorted(self.options)})")
 
 
 @dataclass(frozen=True)
@@ -97,14 +122,31 @@ class Member:
     alpha: Optional[float] = None
     start: Any = None
 
-    def parameters(self):
+    def parameters(self) -> dict:
         """What travels to the worker besides the (shared) problem."""
         return {"label": self.label, "noise_seed": self.noise_seed, "alpha": self.alpha,
                 "start": self.start}
 
+    def __repr__(self) -> str:
+        changes = [f"{name}={value!r}" for name, value in (("noise_seed", self.noise_seed),
+                                                          ("alpha", self.alpha)) if value is not None]
+        if self.start is not None:
+            changes.append(f"start={_start_text(self.start)}")
+        return f"Member({self.label!r} of {self.problem.name!r}{'; ' if changes else ''}{', '.join(changes)})"
 
-def survey_problem(file, contrast, depth, cell_size, start, padding=0.0, sigma=None, name=None,
-                   **options):
+
+def _count(value: Any, name: str, minimum: int = 1) -> int:
+    """A whole number >= minimum, refused at once otherwise."""
+    if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
+        raise TypeError(f"{name} must be a whole number >= {minimum}, not {value!r}")
+    if value < minimum:
+        raise ValueError(f"{name} must be a whole number >= {minimum}, not {value}")
+    return int(value)
+
+
+def survey_problem(file: Union[str, os.PathLike], contrast: float, depth: float, cell_size: Any, start: Any,
+                   padding: float = 0.0, sigma: Any = None, name: Optional[str] = None,
+                   **options: Any) -> Problem:
     """The problem of one survey file: its stations and data (:func:`lsgrav.read_stations`),
     a section under them down to ``depth`` with cells of ``cell_size`` metres whose air
     cells stay outside (:func:`lsgrav.survey_section`), and ``start`` (a start model or an
@@ -120,34 +162,36 @@ def survey_problem(file, contrast, depth, cell_size, start, padding=0.0, sigma=N
                    name=name or pathlib.Path(file).stem)
 
 
-def noise_members(problem, count, seed=0):
-    """``count`` members, each with its own noise realisation: seeds ``seed``, ``seed+1``, ...
+def noise_members(problem: Problem, count: int, seed: int = 0) -> List[Member]:
+    """``count`` (>= 1) members, each with its own noise realisation: seeds ``seed``,
+    ``seed+1``, ...
 
     Each member adds Gaussian noise of the problem's sigma to the observed data. On data
     that carry noise of sigma already (a survey), a member's data then hold about twice the
     variance, and its chi^2 at the truth is about twice the number of data: give the
     problem ``options={"target_chi2": 2 * n}`` (n data) so that members can fit."""
+    count = _count(count, "count")
     return [Member(problem, f"noise {seed + i}", noise_seed=seed + i) for i in range(count)]
 
 
-def alpha_members(problem, alphas):
+def alpha_members(problem: Problem, alphas: Iterable[float]) -> List[Member]:
     """One member per curvature weight."""
     return [Member(problem, f"alpha {a:g}", alpha=float(a)) for a in alphas]
 
 
-def start_members(problem, starts):
+def start_members(problem: Problem, starts: Iterable[Any]) -> List[Member]:
     """One member per start model (a :class:`Slab`, :class:`HalfSpace` or an M x N array)."""
-    return [Member(problem, f"start {i}: {s!r}" if not isinstance(s, np.ndarray) else f"start {i}", start=s)
-            for i, s in enumerate(starts)]
+    return [Member(problem, f"start {i}: {_start_text(s)}", start=s) for i, s in enumerate(starts)]
 
 
-def profile_members(problems):
+def profile_members(problems: Iterable[Problem]) -> List[Member]:
     """One member per profile, as given."""
     return [Member(p, p.name) for p in problems]
 
 
-def crossed(members, count, seed=0):
+def crossed(members: Iterable[Member], count: int, seed: int = 0) -> List[Member]:
     """Each member repeated with ``count`` noise realisations (seeds seed, seed+1, ...)."""
+    count = _count(count, "count")
     return [replace(m, label=f"{m.label}, noise {seed + i}", noise_seed=seed + i)
             for m in members for i in range(count)]
 
@@ -161,35 +205,70 @@ class MemberResult:
     Attributes
     ----------
     label, profile : str
-    inside : ndarray of bool, shape (M, N)
-        Cells inside the final body (``Psi <= 0``).
+    inside : ndarray of bool, shape (M, N), or None
+        Cells inside the final body (``Psi <= 0``); None for a member that failed.
     fits : bool
         Whether the final chi^2 is at or below the target.
     chi2, mass : ndarray
         Histories (mass in kg/m per metre of strike).
     predicted : ndarray, shape (S, C)
     stop_reason : str
+        As :func:`lsgrav.invert` gives it, or ``"error"``.
     iterations : int
     target_chi2 : float
     seconds : float
+    error : Exception or None
+        Why the member failed (after Dask's retries): the member's own error, as
+        :func:`lsgrav.invert` raised it, or Dask's (``KilledWorker``, ``CancelledError``).
     """
 
     label: str
     profile: str
-    inside: np.ndarray
+    inside: Optional[np.ndarray]
     fits: bool
     chi2: np.ndarray
     mass: np.ndarray
-    predicted: np.ndarray
+    predicted: Optional[np.ndarray]
     stop_reason: str
     iterations: int
     target_chi2: float
     seconds: float
+    error: Optional[BaseException] = None
+
+    @classmethod
+    def failed(cls, label: str, profile: str, error: BaseException) -> "MemberResult":
+        """The result of a member that raised ``error``."""
+        return cls(label, profile, None, False, np.empty(0), np.empty(0), None, "error", 0, math.nan,
+                   0.0, error)
+
+    def __reduce__(self):
+        # The inside mask travels packed to bits: M*N/8 bytes.
+        state = dict(self.__dict__)
+        if self.inside is not None:
+            state["inside"] = (self.inside.shape, np.packbits(self.inside.ravel(order="F")))
+        return _unpack, (state,)
+
+    def __repr__(self) -> str:
+        if self.error is not None:
+            error = f"{type(self.error).__name__}: {self.error}"
+            return f"MemberResult({self.label!r} of {self.profile!r}: {error})"
+        return (f"MemberResult({self.label!r} of {self.profile!r}: {self.stop_reason} after "
+                f"{self.iterations} iterations, chi2/target {self.chi2[-1] / self.target_chi2:.3g}, "
+                f"mass {self.mass[-1]:.4g} kg/m)")
 
 
-def run_member(problem, parameters):
-    """Runs one member's inversion (this is each Dask task) and returns its small result,
-    the inside mask packed to bits."""
+def _unpack(state: dict) -> MemberResult:
+    if state["inside"] is not None:
+        (M, N), bits = state["inside"]
+        state["inside"] = np.unpackbits(bits, count=M * N).astype(bool).reshape((M, N), order="F")
+    result = MemberResult.__new__(MemberResult)
+    result.__dict__.update(state)
+    return result
+
+
+def run_member(problem: Problem, parameters: dict) -> MemberResult:
+    """Runs one member's inversion (this is each task) and returns its small result. The
+    member's error is raised as :func:`lsgrav.invert` raised it."""
     observed = np.asarray(problem.observed, dtype=np.float64)
     if parameters["noise_seed"] is not None:
         rng = np.random.default_rng(parameters["noise_seed"])
@@ -205,17 +284,9 @@ def run_member(problem, parameters):
         options["alpha"] = parameters["alpha"]
     result = invert(observed, problem.stations, problem.section, problem.contrast, start,
                     sigma=problem.sigma, **options)
-    inside = result.Psi <= 0
-    return {"label": parameters["label"], "profile": problem.name, "shape": inside.shape,
-            "inside": np.packbits(inside.ravel(order="F")), "fits": result.fits, "chi2": result.chi2,
-            "mass": result.mass, "predicted": result.predicted, "stop_reason": result.stop_reason,
-            "iterations": result.iterations, "target_chi2": result.target_chi2, "seconds": result.seconds}
-
-
-def _unpack(sent):
-    M, N = sent.pop("shape")
-    inside = np.unpackbits(sent["inside"], count=M * N).astype(bool).reshape((M, N), order="F")
-    return MemberResult(**{**sent, "inside": inside})
+    return MemberResult(parameters["label"], problem.name, result.Psi <= 0, result.fits, result.chi2,
+                        result.mass, result.predicted, result.stop_reason, result.iterations,
+                        result.target_chi2, result.seconds)
 
 
 # ---------------------------------------------------------------- the ensemble
@@ -229,7 +300,7 @@ class EnsembleResult:
     profile : str
     section : Section or gridinfo
     members : list of MemberResult
-        In the order of the members given.
+        In the order of the members given, failed members included.
     fitted : int
         Members whose final chi^2 reached the target.
     probability : ndarray of float64, shape (M, N)
@@ -237,7 +308,7 @@ class EnsembleResult:
         zeros when no member fits.
     mass_mean, mass_spread : float
         Mean and standard deviation of the final mass per metre of strike (kg/m) over the
-        fitting members, or over all members when none fits.
+        fitting members, or over all members that ran when none fits.
     """
 
     profile: str
@@ -248,28 +319,47 @@ class EnsembleResult:
     mass_mean: float
     mass_spread: float
 
-    def plot(self, file=None, **options):
+    @property
+    def failed(self) -> List[MemberResult]:
+        """The members that raised an error (each keeps it in ``error``)."""
+        return [m for m in self.members if m.error is not None]
+
+    def plot(self, file: Union[str, os.PathLike, None] = None, **options: Any):
         """The probability map; see :func:`lsgrav.plots.plot_probability`."""
         from .plots import plot_probability
         return plot_probability(self, file, **options)
 
-    def __repr__(self):
-        return (f"EnsembleResult({self.profile}: {len(self.members)} members, {self.fitted} fit; "
+    def to_xarray(self):
+        """The ensemble as an ``xarray.Dataset``; see :func:`lsgrav.results.ensemble_dataset`."""
+        from .results import ensemble_dataset
+        return ensemble_dataset(self)
+
+    def to_netcdf(self, path: Union[str, os.PathLike], **options: Any) -> None:
+        """Writes :meth:`to_xarray` to a NetCDF file (``xarray.Dataset.to_netcdf``)."""
+        self.to_xarray().to_netcdf(path, **options)
+
+    def __repr__(self) -> str:
+        failed = len(self.failed)
+        return (f"EnsembleResult({self.profile}: {len(self.members)} members, {self.fitted} fit"
+                f"{f', {failed} failed' if failed else ''}; "
                 f"mass {self.mass_mean:.4g} +- {self.mass_spread:.2g} kg/m)")
 
 
-def summarise(profile, section, members):
-    """The ensemble statistics of one profile's member results."""
-    fitting = [m for m in members if m.fits]
-    inside = np.array([m.inside for m in fitting]) if fitting else None
-    probability = inside.mean(axis=0) if fitting else np.zeros(members[0].inside.shape)
-    masses = np.array([m.mass[-1] for m in (fitting or members)])
+def summarise(profile: str, section: Any, members: List[MemberResult]) -> EnsembleResult:
+    """The ensemble statistics of one profile's member results; failed members count in
+    none of them. When every member failed, the first member's error is raised."""
+    ran = [m for m in members if m.error is None]
+    if not ran:
+        raise members[0].error
+    fitting = [m for m in ran if m.fits]
+    probability = np.mean([m.inside for m in fitting], axis=0) if fitting else np.zeros(ran[0].inside.shape)
+    masses = np.array([m.mass[-1] for m in (fitting or ran)])
     return EnsembleResult(profile, section, members, len(fitting), probability, float(masses.mean()),
                           float(masses.std()))
 
 
-def _gather(members, results):
-    by_problem = {}
+def _gather(members: Sequence[Member], results: Sequence[MemberResult]):
+    by_problem: Dict[int, tuple] = {}
     for member, result in zip(members, results):
         by_problem.setdefault(id(member.problem), (member.problem, []))[1].append(result)
     out = {problem.name: summarise(problem.name, problem.section, found)
@@ -277,76 +367,256 @@ def _gather(members, results):
     return out if len(out) > 1 else next(iter(out.values()))
 
 
-def _check_names(members):
+def _checked(members: Iterable[Member]) -> List[Member]:
+    members = list(members)
+    if not members:
+        raise ValueError("an ensemble needs at least one member")
+    if not all(isinstance(m, Member) for m in members):
+        raise TypeError("members must be lsgrav.ensemble.Member values (from noise_members, ...)")
     problems = {id(m.problem): m.problem for m in members}
     names = [p.name for p in problems.values()]
     if len(set(names)) < len(names):
         raise ValueError("the members' problems must have distinct names (Problem.name), one per profile")
+    return members
 
 
-def run_serial(members):
-    """The members run one after another in this process: the reference a Dask run equals."""
-    _check_names(members)
-    return _gather(members, [_unpack(run_member(m.problem, m.parameters())) for m in members])
+def run_serial(members: Iterable[Member]):
+    """The members run one after another in this process: the reference every other way
+    equals."""
+    members = _checked(members)
+    return _gather(members, [_outcome(lambda m=m: run_member(m.problem, m.parameters()), m)
+                             for m in members])
 
 
-def local_cluster(n_workers, threads_per_worker=1):
-    """A LocalCluster of worker processes on the loopback interface only, each worker with
-    ``threads_per_worker`` Dask threads and ``LSGRAV_NUM_THREADS`` gravity threads."""
+def _outcome(call, member: Member) -> MemberResult:
+    try:
+        return call()
+    except Exception as error:  # the member keeps its error; the ensemble goes on
+        return MemberResult.failed(member.label, member.problem.name, error)
+
+
+# ---------------------------------------------------------------- where members run
+
+def local_cluster(n_workers: int, threads_per_worker: int = 1):
+    """A ``distributed.LocalCluster`` of ``n_workers`` worker processes on the loopback
+    interface only, each worker with ``threads_per_worker`` Dask threads and as many
+    gravity threads (``LSGRAV_NUM_THREADS``). Worker processes import the calling script
+    again: start it under ``if __name__ == "__main__":``."""
+    n_workers = _count(n_workers, "n_workers")
+    threads_per_worker = _count(threads_per_worker, "threads_per_worker")
     from distributed import LocalCluster
     return LocalCluster(n_workers=n_workers, threads_per_worker=threads_per_worker, processes=True,
                         host="127.0.0.1", dashboard_address="127.0.0.1:0",
                         env={"LSGRAV_NUM_THREADS": str(threads_per_worker)})
 
 
-def run(members, client=None, n_workers=4, progress=True):
-    """Run the members as Dask tasks and gather them.
+def active_client():
+    """The active ``distributed.Client`` (``distributed.get_client()``), or None when there is
+    none or distributed is not installed."""
+    try:
+        from distributed import get_client
+        return get_client()
+    except (ImportError, ValueError):
+        return None
+
+
+def submit(members: Iterable[Member], client=None, retries: int = 1) -> list:
+    """Submit the members to Dask; returns one ``distributed.Future`` per member, in order,
+    whose result is the member's :class:`MemberResult` (or whose exception is the member's
+    error). Hand them to :func:`as_completed`, ``distributed.wait`` or ``client.gather``.
 
     Parameters
     ----------
-    members : list of Member
+    members : iterable of Member
+    client : distributed.Client, optional
+        By default the active client (``distributed.get_client()``).
+    retries : int, default 1
+        Runs of a failed task that Dask tries again (``Client.submit(..., retries=)``). A
+        member on a worker that is lost is run again elsewhere whatever this is.
+    """
+    members = _checked(members)
+    retries = _count(retries, "retries", 0)
+    client = client if client is not None else active_client()
+    if client is None:
+        raise ValueError("submit needs a distributed.Client: give one or start one first")
+    token = uuid.uuid4().hex
+    futures = []
+    for i, m in enumerate(members):
+        future = client.submit(run_member, m.problem, m.parameters(), pure=False, retries=retries,
+                               key=f"lsgrav-member-{i}-{token}")
+        future.lsgrav_member = (m.label, m.problem.name)
+        futures.append(future)
+    return futures
+
+
+def _local_pool(threads: int):
+    """A pool of ``threads`` threads in this process, each with its share of the cores for
+    the gravity sums."""
+    share = max(1, _core.thread_limit() // threads)
+    return concurrent.futures.ThreadPoolExecutor(threads, thread_name_prefix="lsgrav-member",
+                                                 initializer=_core.limit_threads, initargs=(share,))
+
+
+def _submit_local(pool, members: Sequence[Member]) -> list:
+    futures = []
+    for m in members:
+        future = pool.submit(run_member, m.problem, m.parameters())
+        future.lsgrav_member = (m.label, m.problem.name)
+        futures.append(future)
+    return futures
+
+
+def _result_of(future) -> MemberResult:
+    """The member's result of a finished future, or its error kept with its label."""
+    label, profile = future.lsgrav_member
+    try:
+        error = future.exception()
+    except BaseException as cancelled:  # concurrent.futures raises CancelledError here
+        error = cancelled
+    if error is not None:
+        return MemberResult.failed(label, profile, error)
+    return future.result()
+
+
+def as_completed(futures: Sequence) -> Iterator[MemberResult]:
+    """Yields each member's :class:`MemberResult` as its future finishes (those of
+    :func:`submit`, Dask's, or of a local run), a failed member's with its ``error``."""
+    futures = list(futures)
+    for future in _finishing(futures):
+        yield _result_of(future)
+
+
+def _is_dask(futures: list) -> bool:
+    return bool(futures) and type(futures[0]).__module__.startswith("distributed")
+
+
+def _finishing(futures: list):
+    """The futures in the order they finish, Dask's or the thread pool's."""
+    if _is_dask(futures):
+        from distributed import as_completed as finished
+        return finished(futures)
+    return concurrent.futures.as_completed(futures)
+
+
+class _Progress:
+    """Members done so far, on standard error: a bar (tqdm, or distributed's own display
+    for Dask) on a terminal, else a plain line at every tenth of the members, with no
+    carriage return, for a log file."""
+
+    def __init__(self, total: int, enabled: bool, futures: list):
+        self.total, self.done, self.failed = total, 0, 0
+        self.begun = time.monotonic()
+        self.bar = None
+        self.lines = False
+        if not enabled:
+            return
+        terminal = sys.stderr.isatty()
+        if terminal and _is_dask(futures):
+            from distributed import progress
+            # distributed's display; on a terminal it returns when every member is done
+            progress(futures, scheduler=futures[0].client.scheduler.address)
+        elif terminal:
+            try:
+                from tqdm import tqdm
+                self.bar = tqdm(total=total, unit="member", file=sys.stderr)
+            except ImportError:
+                self.lines = True
+        else:
+            self.lines = True
+
+    def advance(self, result: MemberResult) -> None:
+        self.done += 1
+        self.failed += result.error is not None
+        if self.bar is not None:
+            self.bar.update(1)
+        elif self.lines and (self.done * 10 // self.total > (self.done - 1) * 10 // self.total
+                             or self.done == self.total):
+            failed = f", {self.failed} failed" if self.failed else ""
+            sys.stderr.write(f"lsgrav.ensemble: {self.done}/{self.total} members done{failed}, "
+                             f"{time.monotonic() - self.begun:.1f} s\n")
+            sys.stderr.flush()
+
+    def close(self) -> None:
+        if self.bar is not None:
+            self.bar.close()
+
+
+def _collect(members: Sequence[Member], futures: list, progress: bool):
+    shown = _Progress(len(futures), progress, futures)
+    index = {id(f): i for i, f in enumerate(futures)}
+    results: List[Optional[MemberResult]] = [None] * len(futures)
+    try:
+        for future in _finishing(futures):
+            results[index[id(future)]] = result = _result_of(future)
+            shown.advance(result)
+    finally:
+        shown.close()
+    return _gather(members, results)
+
+
+def run(members: Iterable[Member], client=None, *, threads: Optional[int] = None,
+        n_workers: Optional[int] = None, retries: int = 1, progress: bool = True):
+    """Run the members and gather them.
+
+    Where they run:
+
+    * ``client`` given, or a ``distributed.Client`` active (``distributed.get_client()``):
+      as Dask tasks on its cluster;
+    * ``n_workers=n``: on a ``LocalCluster`` of n worker processes on 127.0.0.1, started
+      and closed again (:func:`local_cluster`). Worker processes import the calling script
+      again: start them under ``if __name__ == "__main__":``;
+    * otherwise on ``threads`` threads of this process (the compiled loop releases the
+      GIL), each with its share of the cores for the gravity sums. This needs no
+      ``__main__`` guard.
+
+    Parameters
+    ----------
+    members : iterable of Member
         From the helpers (:func:`noise_members`, :func:`alpha_members`,
         :func:`start_members`, :func:`profile_members`, :func:`crossed`) or made by hand.
     client : distributed.Client, optional
-        Runs on its cluster: a LocalCluster, a scheduler address
-        (``Client("tcp://scheduler:8786")``) or a batch-system cluster of dask-jobqueue.
-        Without one, a LocalCluster of ``n_workers`` processes on 127.0.0.1 is started and
-        closed again.
-    n_workers : int, default 4
+        A LocalCluster's, a scheduler's (``Client("tcp://scheduler:8786")``) or a
+        batch-system cluster's of dask-jobqueue.
+    threads : int, optional
+        Threads of the local run (>= 1); by default as many as the cores allow, at most one
+        per member.
+    n_workers : int, optional
+        Worker processes of a LocalCluster (>= 1).
+    retries : int, default 1
+        Dask's retries of a failed task (see :func:`submit`).
     progress : bool, default True
-        Draw a progress bar on standard error while the members run.
+        Show progress on standard error: a bar on a terminal (distributed's display for
+        Dask, tqdm otherwise), one line per tenth of the members in a log file.
 
     Returns
     -------
     EnsembleResult, or dict of profile name -> EnsembleResult when the members span
-    several profiles. The results equal :func:`run_serial`'s.
+    several profiles. The results equal :func:`run_serial`'s; a member that failed is in
+    ``members`` with its ``error`` and counts in no statistic.
     """
-    if not members:
-        raise ValueError("an ensemble needs at least one member")
-    _check_names(members)
-    if client is None:
+    members = _checked(members)
+    if threads is not None:
+        threads = _count(threads, "threads")
+    if n_workers is not None:
+        n_workers = _count(n_workers, "n_workers")
+    chosen = [name for name, value in (("client", client), ("threads", threads), ("n_workers", n_workers))
+              if value is not None]
+    if len(chosen) > 1:
+        raise ValueError(f"give one of client, threads and n_workers, not {' and '.join(chosen)}")
+    if n_workers is not None:
         from distributed import Client
         with local_cluster(n_workers) as cluster, Client(cluster) as own:
-            return run(members, own, progress=progress)
-    problems = {}
-    for m in members:
-        problems.setdefault(id(m.problem), m.problem)
-    shared = dict(zip(problems, client.scatter(list(problems.values()), broadcast=True, hash=False)))
-    futures = [client.submit(run_member, shared[id(m.problem)], m.parameters(), pure=False) for m in members]
-    _wait(futures, progress)
-    return _gather(members, [_unpack(sent) for sent in client.gather(futures)])
-
-
-def _wait(futures, progress):
-    from distributed import as_completed
-    start = time.monotonic()
-    done = 0
-    for _ in as_completed(futures):
-        done += 1
-        if progress:
-            filled = int(40 * done / len(futures))
-            sys.stderr.write(f"\r[{'#' * filled:<40}] {done}/{len(futures)} members | "
-                             f"{time.monotonic() - start:5.1f} s")
-            sys.stderr.flush()
-    if progress:
-        sys.stderr.write("\n")
+            return _collect(members, submit(members, own, retries), progress)
+    if client is None and threads is None:
+        client = active_client()
+    if client is not None:
+        return _collect(members, submit(members, client, retries), progress)
+    threads = threads or max(1, min(len(members), _core.thread_limit()))
+    with _local_pool(threads) as pool:
+        futures = _submit_local(pool, members)
+        try:
+            return _collect(members, futures, progress)
+        except KeyboardInterrupt:
+            for future in futures:
+                future.cancel()
+            raise

@@ -1,7 +1,8 @@
 """Level-set inversion of a gravity profile in one call: the compiled loop of Octave's
 ``lsgravInvert``, with the same options, stop rules and result."""
 import sys
-from dataclasses import dataclass
+from dataclasses import dataclass, field
+from typing import Any
 
 import numpy as np
 
@@ -50,6 +51,11 @@ class InversionResult:
         What the pruning removed: ``sliver_cells`` and ``pieces`` (counts).
     warnings : list of InversionWarning
         The checks met (:mod:`lsgrav.advice`), also raised as warnings.
+    section : Section or gridinfo
+    stations : ndarray, shape (S, 2), or None
+        As given to :func:`invert` (None for the seed model).
+    options : dict
+        The options given to :func:`invert` (those left out are the defaults).
     """
 
     band: Band
@@ -68,6 +74,9 @@ class InversionResult:
     pieces: list
     pruned: dict
     warnings: list
+    section: Any = None
+    stations: Any = None
+    options: dict = field(default_factory=dict)
 
     @property
     def Psi(self):
@@ -77,6 +86,15 @@ class InversionResult:
     def fits(self):
         """True when the final chi^2 is at or below the target."""
         return bool(self.chi2[-1] <= self.target_chi2)
+
+    def to_xarray(self):
+        """The result as an ``xarray.Dataset``; see :func:`lsgrav.results.inversion_dataset`."""
+        from .results import inversion_dataset
+        return inversion_dataset(self)
+
+    def to_netcdf(self, path, **options) -> None:
+        """Writes :meth:`to_xarray` to a NetCDF file (``xarray.Dataset.to_netcdf``)."""
+        self.to_xarray().to_netcdf(path, **options)
 
     def __repr__(self):
         return (f"InversionResult({self.stop_reason} after {self.iterations} iterations, "
@@ -92,6 +110,9 @@ class InversionInterrupted(KeyboardInterrupt):
     def __init__(self, result):
         super().__init__("the inversion was interrupted; the state reached is in .result")
         self.result = result
+
+    def __reduce__(self):
+        return type(self), (self.result,)
 
 
 OPTIONS = tuple(_core.inversion_options())
@@ -211,18 +232,20 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
             _write(loop.take_lines())
     except KeyboardInterrupt:
         loop.interrupt()
-        raise InversionInterrupted(_result(loop)) from None
+        raise InversionInterrupted(_result(loop, section, stations, options)) from None
     _write(loop.take_lines())
-    result = _result(loop)
+    result = _result(loop, section, stations, options)
     warn_about(result.warnings, stacklevel=2)
     return result
 
 
-def _result(loop):
+def _result(loop, section, stations, options):
     fields = loop.result()
     fields["band"] = Band(**fields["band"])
     fields["warnings"] = [WARNINGS[reason](text) for reason, text in loop.advice()]
-    return InversionResult(**fields)
+    chosen = {name: DEFAULTS[name] if value is None else value for name, value in options.items()}
+    return InversionResult(**fields, section=section, stations=stations,
+                           options={name: value for name, value in chosen.items() if value is not None})
 
 
 def _write(lines):

@@ -7,6 +7,8 @@ import re
 
 import numpy as np
 
+from .errors import _Identified
+
 _LENGTH_UNITS = {"m": 1.0, "km": 1000.0, "ft": 0.3048}
 _GRAVITY_UNITS = {"mgal": 1.0, "ugal": 1e-3, "\u00b5gal": 1e-3, "gal": 1e3, "gu": 0.1,
                   "m/s^2": 1e5, "m/s2": 1e5}
@@ -20,14 +22,13 @@ _LABEL = re.compile(r"^\s*([^\[\(]*?)\s*(?:[\[\(]\s*([^\]\)]*?)\s*[\]\)])?\s*$")
 _QUOTED = re.compile(r'^\s*"(.*)"\s*$')
 
 
-class StationFileError(ValueError):
+class StationFileError(_Identified, ValueError):
     """A refused station file or argument; ``identifier`` is
     ``lsgrav:lsgravReadStations:<reason>`` or ``lsgrav:lsgravWriteStations:<reason>``, the
     identifiers of the Octave functions."""
 
-    def __init__(self, function, reason, message):
-        super().__init__(message)
-        self.identifier = f"lsgrav:{function}:{reason}"
+    def __init__(self, function: str, reason: str, message: str):
+        super().__init__(message, f"lsgrav:{function}:{reason}")
 
 
 def unit_scale(unit, kind):
@@ -40,7 +41,7 @@ def unit_scale(unit, kind):
     raise ValueError(f'unknown {kind} unit "{unit}"; known: {_KNOWN_UNITS[kind]}')
 
 
-def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None):
+def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None, as_frame=False):
     """Read a gravity profile from a delimited text file.
 
     The first line that is neither blank nor a comment (starting with ``#``) is the
@@ -75,6 +76,10 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None):
     delimiter : str, optional
         Field separator; by default a comma, or else a semicolon or a tab, whichever the
         header holds.
+    as_frame : bool, default False
+        Return one ``pandas.DataFrame`` instead: columns ``x``, ``z`` (m), ``gz``, and
+        ``gx``, ``sigma``, ``sigma_gx`` where the file has them (mGal), one row per
+        station; the units in ``frame.attrs["units"]``. Needs pandas.
 
     Returns
     -------
@@ -156,10 +161,13 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None):
             k = names.index(name)
             fail("badValue", f"line {numbers[row]}, column {k + 1} ({columns[k]['label']}): "
                              "sigma must be a positive number where there is a datum")
+    if as_frame:
+        from .frames import stations_frame
+        return stations_frame(stations, observed, sigma)
     return stations, observed, sigma
 
 
-def write_stations(file, stations, data, sigma=None, elevation=False, length_unit="m",
+def write_stations(file, stations, data=None, sigma=None, elevation=False, length_unit="m",
                    gravity_unit="mGal", digits=12, comment=None):
     """Save stations and gravity (observed or predicted) as a CSV file that
     :func:`read_stations` (and Octave's ``lsgravReadStations``) reads back.
@@ -168,8 +176,11 @@ def write_stations(file, stations, data, sigma=None, elevation=False, length_uni
     ----------
     file : str or path
         Replaced if it exists.
-    stations : array_like, shape (S, 2)
-        ``[x, z]`` in metres, z positive down, finite.
+    stations : array_like, shape (S, 2), or pandas.DataFrame
+        ``[x, z]`` in metres, z positive down, finite. A DataFrame holds the stations and
+        their data, with the columns that ``read_stations(..., as_frame=True)`` gives
+        (``x``, ``z`` or ``elevation``, ``gz``, optional ``gx``, ``sigma``,
+        ``sigma_gx``); then give neither data nor sigma.
     data : array_like, shape (S,), (S, 1) or (S, 2)
         gz or ``[gz, gx]`` in mGal, finite or NaN (written as NaN, a missing datum).
     sigma : array_like, optional
@@ -191,6 +202,9 @@ def write_stations(file, stations, data, sigma=None, elevation=False, length_uni
         Reasons: badStations, badData, badSigma, badOption, badUnit, cannotWrite.
     """
     fail = _failing("lsgravWriteStations")
+    if hasattr(stations, "columns") and hasattr(stations, "to_numpy"):
+        from .frames import frame_columns
+        stations, data, sigma = frame_columns(stations, data, sigma, fail)
     if not (isinstance(digits, (int, np.integer)) and not isinstance(digits, bool) and 1 <= digits <= 17):
         fail("badOption", "digits must be a whole number from 1 to 17")
     if comment is not None and not isinstance(comment, str):

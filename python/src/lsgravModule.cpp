@@ -169,6 +169,10 @@ PYBIND11_MODULE(_core, m)
     m.def("band_refresh", &bandRefresh);
     m.def("field_from_level", &fieldFromLevel);
     m.def("field_delta_band", &fieldDeltaBand);
+    // The calling thread's share of the cores, for the ensembles' thread pool.
+    m.def("limit_threads", [](int count) { arguments::callingThreadLimit() = count < 1 ? 0 : count; });
+    m.def("thread_limit", [] { return arguments::threadLimit(); });
+    m.attr("__version__") = LSGRAV_VERSION;
     bindInversion(m);
     bindSection(m);
 }

@@ -1,6 +1,9 @@
-"""Ensembles: members on a LocalCluster of two worker processes on loopback give the
-results of the members run one after another, bit for bit, and the statistics follow
-from the members."""
+"""Ensembles: members on threads of this process and on a LocalCluster of two worker
+processes on loopback give the results of the members run one after another, bit for bit;
+a failing member keeps its error while the others finish; the statistics follow from the
+members."""
+import pickle
+
 import numpy as np
 import pytest
 
@@ -39,12 +42,14 @@ def client():
         yield c
 
 
-def test_cluster_equals_serial(client):
+def test_threads_and_cluster_equal_serial(client):
     problem = disc_problem()
     members = (ensemble.noise_members(problem, 6, seed=3) + ensemble.alpha_members(problem, [0.1, 2.0])
                + ensemble.start_members(problem, [ensemble.HalfSpace(120),
                                                   problem.start.psi(problem.section)]))
     serial = ensemble.run_serial(members)
+    same(ensemble.run(iter(members), progress=False), serial)  # threads; a generator will do
+    same(ensemble.run(members, threads=3, progress=False), serial)
     for _ in range(2):  # the second run sends the same problem to the same workers again
         same(ensemble.run(members, client, progress=False), serial)
     # The statistics are those of the members.
@@ -53,6 +58,65 @@ def test_cluster_equals_serial(client):
     np.testing.assert_array_equal(serial.probability, np.mean([m.inside for m in fitting], axis=0))
     assert serial.mass_mean == pytest.approx(np.mean([m.mass[-1] for m in fitting]))
     assert not np.array_equal(serial.members[0].inside, serial.members[1].inside)  # noise matters
+
+
+def test_a_failing_member_keeps_its_error(client):
+    problem = disc_problem()
+    members = ensemble.noise_members(problem, 3) + [ensemble.Member(problem, "bad start", start=np.ones((3, 3)))]
+    serial = ensemble.run_serial(members)
+    submitted = ensemble.submit(members, client, retries=0)
+    finished = {m.label: m for m in ensemble.as_completed(submitted)}
+    for result in (serial, ensemble.run(members, progress=False), ensemble.run(members, client, progress=False)):
+        bad = result.members[-1]
+        assert [m.label for m in result.failed] == ["bad start"] and bad.inside is None
+        assert isinstance(bad.error, ValueError) and bad.error.identifier == "lsgrav:lsgravInvert:sizesDisagree"
+        assert result.fitted == serial.fitted > 0  # the other members count, the failed one not
+        np.testing.assert_array_equal(result.probability, serial.probability)
+    assert set(finished) == {m.label for m in members}
+    assert finished["bad start"].error.identifier == "lsgrav:lsgravInvert:sizesDisagree"
+    with pytest.raises(ValueError, match="sizes|must be"):  # nothing ran: the member's own error
+        ensemble.run_serial(members[-1:])
+
+
+def test_an_active_client_is_used(client):
+    from distributed import get_task_stream
+    members = ensemble.noise_members(disc_problem(), 2)
+    with client.as_current(), get_task_stream(client) as tasks:
+        ensemble.run(members, progress=False)
+    assert sum(t["key"].startswith("lsgrav-member") for t in tasks.data) == 2
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda p: ensemble.run(ensemble.noise_members(p, 2), n_workers=0), ValueError),
+    (lambda p: ensemble.run(ensemble.noise_members(p, 2), threads=0), ValueError),
+    (lambda p: ensemble.run(ensemble.noise_members(p, 2), threads=2.0), TypeError),
+    (lambda p: ensemble.run(ensemble.noise_members(p, 2), threads=2, n_workers=2), ValueError),
+    (lambda p: ensemble.run([]), ValueError),
+    (lambda p: ensemble.noise_members(p, -1), ValueError),
+    (lambda p: ensemble.crossed(ensemble.noise_members(p, 1), 0), ValueError),
+], ids=["n_workers=0", "threads=0", "threads=2.0", "threads and n_workers", "no members",
+        "noise_members(p, -1)", "crossed(m, 0)"])
+def test_refused_at_once(call, error):
+    with pytest.raises(error):
+        call(disc_problem())
+
+
+def test_results_and_reprs_are_small():
+    problem = disc_problem()
+    member = ensemble.Member(problem, "one", start=problem.start.psi(problem.section))
+    result = ensemble.run_serial([member]).members[0]
+    assert max(len(repr(problem)), len(repr(member)), len(repr(result))) < 200
+    sent = pickle.dumps(result)
+    assert len(sent) < result.inside.size / 8 + 3000  # the mask travels as bits
+    back = pickle.loads(sent)
+    np.testing.assert_array_equal(back.inside, result.inside)
+    assert back.inside.dtype == bool and back.chi2.tolist() == result.chi2.tolist()
+
+
+def test_progress_in_a_log_file_is_lines(capfd):
+    ensemble.run(ensemble.noise_members(disc_problem(), 4), threads=2)
+    lines = capfd.readouterr().err
+    assert "\r" not in lines and lines.splitlines()[-1].startswith("lsgrav.ensemble: 4/4 members done")
 
 
 def test_problems_of_one_name_are_refused():

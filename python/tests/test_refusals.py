@@ -134,3 +134,24 @@ def test_nothing_is_printed_on_refusal(capfd):
         with pytest.raises(kind):
             call()
     assert capfd.readouterr() == ("", "")
+
+
+def test_every_error_pickles_with_its_identifier_and_text(tmp_path):
+    import pickle
+    from lsgrav.inversion import InversionResult
+    raised = []
+    for call in (lambda: lsgrav.band_init(1j * PSI, 1, 0, 1),                     # ArgumentTypeError
+                 lambda: lsgrav.band_init(PSI, -1, 0, 1),                         # ArgumentValueError
+                 lambda: lsgrav.read_stations(tmp_path / "none.csv")):            # StationFileError
+        with pytest.raises(Exception) as refused:
+            call()
+        raised.append(refused.value)
+    raised.append(lsgrav.EngineError("ERROR 3 in C++:bandRefresh", "lsgrav:bandRefresh:engine"))
+    for error in raised:
+        back = pickle.loads(pickle.dumps(error))
+        assert type(back) is type(error) and (back.identifier, str(back)) == (error.identifier, str(error))
+    assert {type(e) for e in raised} == {lsgrav.ArgumentTypeError, lsgrav.ArgumentValueError,
+                                         lsgrav.StationFileError, lsgrav.EngineError}
+    result = InversionResult(*[None] * len(InversionResult.__dataclass_fields__))
+    back = pickle.loads(pickle.dumps(lsgrav.InversionInterrupted(result)))
+    assert isinstance(back, lsgrav.InversionInterrupted) and isinstance(back.result, InversionResult)

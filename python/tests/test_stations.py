@@ -103,3 +103,24 @@ def test_writer_refusals(tmp_path):
         with pytest.raises(lsgrav.StationFileError) as refused:
             lsgrav.write_stations(**args)
         assert refused.value.identifier == f"lsgrav:lsgravWriteStations:{reason}", change
+
+
+def test_a_dataframe_round_trip(tmp_path):
+    pandas = pytest.importorskip("pandas")
+    stations = np.array([[0.0, -1.5], [10.0, -2.0], [20.0, -2.5]])
+    data = np.array([[0.1, -0.2], [np.nan, 0.3], [0.5, 0.25]])
+    sigma = np.array([[0.01, 0.02]] * 3)
+    lsgrav.write_stations(tmp_path / "a.csv", stations, data, sigma, elevation=True)
+    frame = lsgrav.read_stations(tmp_path / "a.csv", as_frame=True)
+    assert list(frame.columns) == ["x", "z", "gz", "gx", "sigma", "sigma_gx"]
+    assert frame.attrs["units"]["z"] == "m" and frame.attrs["units"]["gz"] == "mGal"
+    lsgrav.write_stations(tmp_path / "b.csv", frame)
+    back = lsgrav.read_stations(tmp_path / "b.csv")
+    for a, b in zip(back, (stations, data, sigma)):
+        np.testing.assert_array_equal(a, b)
+    by_elevation = pandas.DataFrame({"X": [0.0, 5.0], "Elevation": [3.0, 4.0], "gz": [1.0, 2.0]})
+    lsgrav.write_stations(tmp_path / "c.csv", by_elevation)
+    np.testing.assert_array_equal(lsgrav.read_stations(tmp_path / "c.csv")[0], [[0, -3], [5, -4]])
+    for frame, extra in ((frame, {"data": data}), (frame[["x", "gz"]], {})):
+        with pytest.raises(lsgrav.StationFileError):
+            lsgrav.write_stations(tmp_path / "d.csv", frame, **extra)
