@@ -411,8 +411,9 @@ def local_cluster(n_workers: int, threads_per_worker: int = 1):
 
 
 def active_client():
-    """The active ``distributed.Client`` (``distributed.get_client()``), or None when there is
-    none or distributed is not installed."""
+    """The active ``distributed.Client`` as ``distributed.get_client()`` finds it (the one of
+    ``with client.as_current():``, else the default one: a ``Client`` made without
+    ``set_as_default=False``), or None when there is none or distributed is not installed."""
     try:
         from distributed import get_client
         return get_client()
@@ -494,7 +495,7 @@ def _finishing(futures: list):
     """The futures in the order they finish, Dask's or the thread pool's."""
     if _is_dask(futures):
         from distributed import as_completed as finished
-        return finished(futures)
+        return finished(futures, loop=futures[0].client.loop)
     return concurrent.futures.as_completed(futures)
 
 

@@ -34,10 +34,20 @@ def same(a, b):
     assert (a.fitted, a.mass_mean, a.mass_spread) == (b.fitted, b.mass_mean, b.mass_spread)
 
 
+def test_without_a_client_members_run_on_threads(monkeypatch):
+    distributed = pytest.importorskip("distributed")
+    with pytest.raises(ValueError):
+        distributed.get_client()  # no client yet in this process
+    for name in ("Client", "LocalCluster"):
+        monkeypatch.setattr(distributed, name, None)  # any use of Dask fails
+    members = ensemble.noise_members(disc_problem(), 4)
+    same(ensemble.run(members, progress=False), ensemble.run_serial(members))
+
+
 @pytest.fixture(scope="module")
 def client():
     distributed = pytest.importorskip("distributed")
-    with ensemble.local_cluster(2) as cluster, distributed.Client(cluster) as c:
+    with ensemble.local_cluster(2) as cluster, distributed.Client(cluster, set_as_default=False) as c:
         assert all(address.startswith("tcp://127.0.0.1:") for address in c.scheduler_info()["workers"])
         yield c
 
@@ -48,7 +58,7 @@ def test_threads_and_cluster_equal_serial(client):
                + ensemble.start_members(problem, [ensemble.HalfSpace(120),
                                                   problem.start.psi(problem.section)]))
     serial = ensemble.run_serial(members)
-    same(ensemble.run(iter(members), progress=False), serial)  # threads; a generator will do
+    same(ensemble.run(iter(members), threads=1, progress=False), serial)  # a generator will do
     same(ensemble.run(members, threads=3, progress=False), serial)
     for _ in range(2):  # the second run sends the same problem to the same workers again
         same(ensemble.run(members, client, progress=False), serial)
@@ -62,14 +72,17 @@ def test_threads_and_cluster_equal_serial(client):
 
 def test_a_failing_member_keeps_its_error(client):
     problem = disc_problem()
-    members = ensemble.noise_members(problem, 3) + [ensemble.Member(problem, "bad start", start=np.ones((3, 3)))]
+    bad = ensemble.Member(problem, "bad start", start=np.ones((3, 3)))
+    members = ensemble.noise_members(problem, 3) + [bad]
     serial = ensemble.run_serial(members)
     submitted = ensemble.submit(members, client, retries=0)
     finished = {m.label: m for m in ensemble.as_completed(submitted)}
-    for result in (serial, ensemble.run(members, progress=False), ensemble.run(members, client, progress=False)):
-        bad = result.members[-1]
-        assert [m.label for m in result.failed] == ["bad start"] and bad.inside is None
-        assert isinstance(bad.error, ValueError) and bad.error.identifier == "lsgrav:lsgravInvert:sizesDisagree"
+    for result in (serial, ensemble.run(members, progress=False),
+                   ensemble.run(members, client, progress=False)):
+        failed = result.members[-1]
+        assert [m.label for m in result.failed] == ["bad start"] and failed.inside is None
+        assert isinstance(failed.error, ValueError)
+        assert failed.error.identifier == "lsgrav:lsgravInvert:sizesDisagree"
         assert result.fitted == serial.fitted > 0  # the other members count, the failed one not
         np.testing.assert_array_equal(result.probability, serial.probability)
     assert set(finished) == {m.label for m in members}
@@ -79,11 +92,19 @@ def test_a_failing_member_keeps_its_error(client):
 
 
 def test_an_active_client_is_used(client):
-    from distributed import get_task_stream
+    def computed():  # seconds the cluster's workers have spent on members so far
+        def seconds(dask_scheduler):
+            prefix = dask_scheduler.task_prefixes.get("lsgrav-member")
+            return prefix.all_durations["compute"] if prefix else 0.0
+        return client.run_on_scheduler(seconds)
+
     members = ensemble.noise_members(disc_problem(), 2)
-    with client.as_current(), get_task_stream(client) as tasks:
+    before = computed()
+    ensemble.run(members, progress=False)  # the fixture's client is not the default one
+    assert computed() == before
+    with client.as_current():
         ensemble.run(members, progress=False)
-    assert sum(t["key"].startswith("lsgrav-member") for t in tasks.data) == 2
+    assert computed() > before
 
 
 @pytest.mark.parametrize("call, error", [

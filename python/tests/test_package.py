@@ -80,21 +80,28 @@ def test_the_wheel_of_the_sdist_runs_in_a_fresh_environment(wheel, tmp_path):
                tmp_path, env=env)
     assert "stop reason" in done.stdout and (tmp_path / "demo.png").read_bytes()[:4] == b"\x89PNG"
 
-    extension = next((pathlib.Path(where).parent).glob("_core*.so"))
+    package = pathlib.Path(where).parent
+    extension = next(package.glob("_core*.so"))
     linked = run(["ldd", extension], tmp_path).stdout
     assert "fftw" not in linked and "not found" not in linked
-    # Imported and run where the system's FFTW cannot be loaded at all.
-    library = pathlib.Path(run(["/sbin/ldconfig", "-p"], tmp_path).stdout.split("libfftw3.so.3 ")[1]
-                           .split("=> ")[1].split()[0]).resolve()
-    hidden = run(["unshare", "--mount", "sh", "-c", f"mount --bind /dev/null {library} && {python} -c "
-                  "'import ctypes, lsgrav, numpy\n"
-                  "try:\n  ctypes.CDLL(\"libfftw3.so.3\")\nexcept OSError: print(\"hidden\")\n"
-                  "print(lsgrav.section_gravity(numpy.array([[-1.0, 1], [1, 1]]), "
-                  "lsgrav.Section.from_centres([5, 15], [5, 15]), [[0, 0]], 1.0)[0, 0] > 0)'"],
-                 tmp_path, check=False, env=env)
+    assert f"libsleef.so.3 => {package}/libsleef.so.3" in linked  # bundled, with its licence
+    assert (package / "libsleef.so.3.copyright").exists() and (package / "libfftw3.copyright").exists()
+    # Imported and run where the system's FFTW and SLEEF cannot be loaded at all.
+    cache = run(["/sbin/ldconfig", "-p"], tmp_path).stdout
+    system = [pathlib.Path(cache.split(f"{name} ")[1].split("=> ")[1].split()[0]).resolve()
+              for name in ("libfftw3.so.3", "libsleef.so.3")]
+    hide = " && ".join(f"mount --bind /dev/null {library}" for library in system)
+    probe = ("import ctypes, lsgrav, numpy\n"
+             f"for path in {[str(p) for p in system]!r}:\n"
+             "  try:\n    ctypes.CDLL(path)\n  except OSError:\n    print('hidden')\n"
+             "print(lsgrav.section_gravity(numpy.array([[-1.0, 1], [1, 1]]), "
+             "lsgrav.Section.from_centres([5, 15], [5, 15]), [[0, 0]], 1.0)[0, 0] > 0)\n")
+    (tmp_path / "probe.py").write_text(probe)
+    hidden = run(["unshare", "--mount", "sh", "-c", f"{hide} && {python} probe.py"], tmp_path, check=False,
+                 env=env)
     if hidden.returncode != 0 and "unshare" in hidden.stderr:
-        pytest.skip(f"cannot hide FFTW here (needs root): {hidden.stderr.strip()}")
-    assert hidden.stdout.split() == ["hidden", "True"], hidden.stderr
+        pytest.skip(f"cannot hide FFTW and SLEEF here (needs root): {hidden.stderr.strip()}")
+    assert hidden.stdout.split() == ["hidden", "hidden", "True"], hidden.stderr
 
 
 def archive_text(built, name):
