@@ -5,6 +5,7 @@
 #   make fuzz    run the fuzzers for a bounded time (FUZZ_SECONDS) or count (FUZZ_RUNS)
 #   make package build the Octave package dist/lsgrav-<version>.tar.gz
 #   make python  install the Python package into the virtual environment $(VENV)
+#   make docs    build the Python site (Sphinx, with the gallery) into $(BUILD)/docs
 SHELL := /bin/bash
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
@@ -23,12 +24,15 @@ BUILD_DEPS := cmake make g++ pkg-config libgtest-dev libbenchmark-dev libfftw3-d
 FUZZ_DEPS  := clang libclang-rt-14-dev
 # The demo draws its figure headless through gnuplot (also in the tests).
 DEMO_DEPS  := gnuplot-nox fonts-freefont-otf
+# The Python site (make docs): Sphinx, the numpy docstrings, Markdown pages and the gallery.
+DOCS_DEPS  := python3-sphinx python3-numpydoc python3-sphinx-gallery python3-pydata-sphinx-theme \
+              python3-myst-parser
 # The Python package: its build, its tests and its virtual environment.
 PYTHON_DEPS := python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest \
                python3-matplotlib python3-dask python3-distributed python3-venv python3-pip \
                python3-build python3-wheel python3-tqdm python3-xarray python3-netcdf4 python3-pandas
 
-.PHONY: all deps demo-deps build demo test bench fuzz package python clean
+.PHONY: all deps demo-deps build demo test bench fuzz package python docs clean
 
 all: build
 
@@ -63,6 +67,18 @@ python: deps
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VENV)/bin/python -m pip wheel --quiet --no-deps \
 	  --no-build-isolation --no-index -w $(BUILD)/dist $(BUILD)/dist/lsgrav-*.tar.gz
 	$(VENV)/bin/python -m pip install --quiet --force-reinstall --no-deps --no-index $(BUILD)/dist/lsgrav-*.whl
+
+# The Python site in $(BUILD)/docs, offline: the guide, the API from the docstrings and the
+# gallery, whose examples run as it is built. Staged in $(BUILD)/docs-source, so that the
+# gallery's generated pages stay out of the sources.
+docs: build
+	@scripts/ensure-deps.sh $(DOCS_DEPS)
+	rm -rf $(BUILD)/docs-source $(BUILD)/docs
+	cp -r doc/sphinx $(BUILD)/docs-source
+	cp doc/python.md $(BUILD)/docs-source/
+	PYTHONPATH=$(abspath $(BUILD))/python MPLBACKEND=Agg LSGRAV_SOURCE_DIR=$(CURDIR) \
+	  $(PYTHON) -m sphinx -q -b html -d $(BUILD)/docs-doctrees $(BUILD)/docs-source $(BUILD)/docs
+	@echo "site: $(BUILD)/docs/index.html"
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do \

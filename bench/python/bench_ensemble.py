@@ -1,9 +1,12 @@
-"""Speed-up of lsgrav.ensemble on LocalClusters of 1, 2, 4 and 8 worker processes.
+"""Speed-up of lsgrav.ensemble over the plain serial loop, on threads of one process and on
+LocalClusters of worker processes.
 
-One fixed ensemble (noise realisations of the demo's two bodies, physical model) runs on
-each cluster, started and warmed before the clock; the table gives the wall time of
-ensemble.run and the speed-up over one worker, measured side by side in one run. Each
-worker has one Dask thread and LSGRAV_NUM_THREADS=1.
+One fixed ensemble (noise realisations of the demo's two bodies, physical model) runs as
+the serial loop (ensemble.run_serial: one member after another, each with every core for
+its gravity sums), on pools of threads in this process (ensemble.run(threads=n), each
+thread with its share of the cores), and on LocalClusters of n worker processes with one
+thread each (started and warmed before the clock), side by side in one run. Every run's
+results are checked equal to the serial loop's, bit for bit.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python/bench_ensemble.py [--members 32]
 """
@@ -27,41 +30,45 @@ def demo_problem(rows, columns, iterations):
                             options={"max_iterations": iterations})
 
 
+def check(result, serial):
+    same = all(np.array_equal(a.inside, b.inside) and np.array_equal(a.chi2, b.chi2)
+               for a, b in zip(result.members, serial.members))
+    assert same, "the results differ from the serial loop's"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--members", type=int, default=32)
     parser.add_argument("--rows", type=int, default=100)
     parser.add_argument("--columns", type=int, default=200)
     parser.add_argument("--iterations", type=int, default=150)
-    parser.add_argument("--workers", type=int, nargs="+", default=[1, 2, 4, 8])
+    parser.add_argument("--workers", type=int, nargs="+", default=[4, 8, 15])
     args = parser.parse_args()
-    os.environ["LSGRAV_NUM_THREADS"] = "1"
     members = ensemble.noise_members(demo_problem(args.rows, args.columns, args.iterations), args.members)
 
+    ensemble.run_serial(members[:1])  # warm: the kernels' first use
     begun = time.perf_counter()
     serial = ensemble.run_serial(members)
-    serial_seconds = time.perf_counter() - begun
-    rows = []
+    rows = [("serial loop", "1 process", time.perf_counter() - begun)]
     for n in args.workers:
-        with ensemble.local_cluster(n) as cluster, Client(cluster) as client:
+        begun = time.perf_counter()
+        check(ensemble.run(members, threads=n, progress=False), serial)
+        rows.append(("threads", f"{n} threads", time.perf_counter() - begun))
+    for n in args.workers:
+        with ensemble.local_cluster(n) as cluster, Client(cluster, set_as_default=False) as client:
             client.wait_for_workers(n)
             ensemble.run(members[:n], client, progress=False)  # workers import lsgrav first
             begun = time.perf_counter()
-            result = ensemble.run(members, client, progress=False)
-            rows.append((n, time.perf_counter() - begun))
-            same = all(np.array_equal(a.inside, b.inside) and np.array_equal(a.chi2, b.chi2)
-                       for a, b in zip(result.members, serial.members))
-            assert same, "the cluster's results differ from the serial run"
+            check(ensemble.run(members, client, progress=False), serial)
+            rows.append(("Dask LocalCluster", f"{n} processes", time.perf_counter() - begun))
     print(f"ensemble of {args.members} inversions, {args.rows} x {args.columns} cells, "
           f"{len(members[0].problem.stations)} stations, at most {args.iterations} iterations; "
-          f"{os.cpu_count()} cores")
-    print(f"serial in one process: {serial_seconds:.2f} s "
-          f"({serial_seconds / args.members * 1000:.0f} ms per member)")
-    print("| worker processes | wall time (s) | speed-up over 1 worker | efficiency |")
-    print("|---:|---:|---:|---:|")
-    base = rows[0][1]
-    for n, seconds in rows:
-        print(f"| {n} | {seconds:.2f} | {base / seconds:.2f} | {base / seconds / n:.0%} |")
+          f"{os.cpu_count()} cores, load {os.getloadavg()[0]:.1f} at the end")
+    print("| run | workers | wall time (s) | speed-up over the serial loop |")
+    print("|---|---|---:|---:|")
+    base = rows[0][2]
+    for way, workers, seconds in rows:
+        print(f"| {way} | {workers} | {seconds:.2f} | {base / seconds:.2f} |")
 
 
 if __name__ == "__main__":
