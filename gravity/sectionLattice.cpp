@@ -277,9 +277,8 @@ void latticeGravity(const SectionModel& model, const double* Psi, const Stations
                 } else {
                     kernelRowSpectra(geometry, plans, r, w, w.gzSpectrum.data(), w.gxSpectrum.data());
                 }
-                const std::size_t used = fftw::spectrumSize(geometry.length);
-                fftw::addProduct(w.maskSpectrum.data(), gzKernel, gzSum, used);
-                fftw::addProduct(w.maskSpectrum.data(), gxKernel, gxSum, used);
+                fftw::addProductPair(w.maskSpectrum.data(), gzKernel, gxKernel, gzSum, gxSum,
+                                     fftw::spectrumSize(geometry.length));
             }
         }
     });

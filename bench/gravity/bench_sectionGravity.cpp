@@ -4,8 +4,12 @@
 // same closed form is timed by sectionGravityOctave.m.
 #include "GravCalcFast.h"
 #include "benchTiming.h"
+#include "fftwResources.h"
 #include "sectionGravity.h"
 
+#include <fftw3.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -83,6 +87,47 @@ double timeFieldFromLevel(const Body& b, int threads)
     return std::min(once, bench::bestSeconds(bench::repeatsFor(once), call));
 }
 
+// The lattice path's own arithmetic done by FFTW directly, as the peer of the kept-spectra
+// path: per row one real transform of the row's coverage and its products with two kernel
+// spectra (gz, gx) added up, then the two inverse transforms; the same planner flags.
+double timeFftwPeer(const Body& b, long long length)
+{
+    const int M = b.n, N = b.n;
+    const std::size_t spectrum = lsgrav::fftw::spectrumSize(length);
+    double* row = fftw_alloc_real(length);
+    double* out = fftw_alloc_real(length);
+    double* rowSpectrum = fftw_alloc_real(spectrum);
+    std::vector<double> kernels(2 * spectrum * M, 1e-3), sumZ(spectrum), sumX(spectrum);
+    std::vector<double> coverage(static_cast<std::size_t>(M) * N);
+    for (std::size_t k = 0; k < coverage.size(); ++k) coverage[k] = coverageOf(b.Psi[k], b.model.coverage);
+    fftw_plan forward = fftw_plan_dft_r2c_1d(static_cast<int>(length), row,
+                                             reinterpret_cast<fftw_complex*>(rowSpectrum), FFTW_ESTIMATE);
+    fftw_plan backward = fftw_plan_dft_c2r_1d(
+        static_cast<int>(length), reinterpret_cast<fftw_complex*>(sumZ.data()), out, FFTW_ESTIMATE);
+    auto call = [&] {
+        std::fill(sumZ.begin(), sumZ.end(), 0.0);
+        std::fill(sumX.begin(), sumX.end(), 0.0);
+        std::fill(row, row + length, 0.0);
+        for (int r = 0; r < M; ++r) {
+            for (int c = 0; c < N; ++c) row[c] = coverage[r + static_cast<std::size_t>(c) * M];
+            fftw_execute(forward);
+            lsgrav::fftw::addProductPair(rowSpectrum, kernels.data() + 2 * spectrum * r,
+                                         kernels.data() + (2 * r + 1) * spectrum, sumZ.data(), sumX.data(),
+                                         spectrum);
+        }
+        fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(sumZ.data()), out);
+        fftw_execute_dft_c2r(backward, reinterpret_cast<fftw_complex*>(sumX.data()), out);
+    };
+    const double once = bench::bestSeconds(1, call);
+    const double best = std::min(once, bench::bestSeconds(bench::repeatsFor(once), call));
+    fftw_destroy_plan(forward);
+    fftw_destroy_plan(backward);
+    fftw_free(row);
+    fftw_free(out);
+    fftw_free(rowSpectrum);
+    return best;
+}
+
 void latticeAgainstSeed(const Body& b)
 {
     const StationSet s = latticeStations(b);
@@ -98,6 +143,7 @@ void latticeAgainstSeed(const Body& b)
     const double unkept = timeModel(b, s, Summation::lattice, 1, false);
     const double seed = timeFieldFromLevel(b, 1);
     const double runs = timeModel(b, s, Summation::columnRuns, 1);
+    const double peer = timeFftwPeer(b, lsgrav::fftw::transformLength(2LL * b.n - 1));
     std::printf("\nLattice stations, %d^2 cells, S = %d, 1 thread\n", b.n, b.n);
     std::printf("| path | time [ms] | / fieldFromLevel FFT |\n|---|---:|---:|\n");
     std::printf("| fieldFromLevel FFT (seed model) | %.1f | 1.00 |\n", 1e3 * seed);
@@ -106,6 +152,10 @@ void latticeAgainstSeed(const Body& b)
                 first / seed);
     std::printf("| sectionGravity lattice, nothing kept | %.1f | %.2f |\n", 1e3 * unkept, unkept / seed);
     std::printf("| sectionGravity column runs | %.1f | %.2f |\n", 1e3 * runs, runs / seed);
+    std::printf("| FFTW's transforms and spectral products alone (peer) | %.1f | %.2f |\n", 1e3 * peer,
+                peer / seed);
+    std::printf("sectionGravity lattice, spectra kept / FFTW's transforms and products: %.2fx\n",
+                kept / peer);
 }
 
 void irregular(const Body& b, int cores)
