@@ -1,5 +1,5 @@
 function figureHandle = lsgravPlot (result, varargin)
-  % LSGRAVPLOT  Draw an inversion: the section with its body, the data, the misfit.
+  % LSGRAVPLOT  Draw an inversion as a geophysicist checks it: data, residuals, the section.
   %
   %   lsgravPlot (result, 'name', value, ...)
   %   lsgravPlot (result, file, 'name', value, ...)
@@ -7,36 +7,49 @@ function figureHandle = lsgravPlot (result, varargin)
   %
   %   result  the result of lsgravInvert (or a struct with its fields: Psi, and
   %           where there, predicted, chi2, targetChi2, mass, iterations,
-  %           stopReason, coverage)
+  %           stopReason, coverage, pieces)
   %   file    a file name ending in .png, .pdf or .svg: the figure is written there
-  %           and closed. Without a file it is drawn on screen (without a display it
-  %           is drawn off screen and only its handle is returned).
+  %           and closed. Without a file nothing is written: the figure is drawn on
+  %           screen (without a display it is drawn off screen and only its handle is
+  %           returned).
   %
-  %   Three panels share the units of the inversion:
-  %     top left      observed data (points with +/- sigma error bars) and the
-  %                   predicted data (lines) in mGal along x in metres: gz, and gx when
-  %                   the data hold it
-  %     bottom left   the section, depth in metres pointing down: the recovered body
-  %                   as grey cells (their coverage), its boundary as a solid line,
-  %                   the true body as a dashed line when given, the stations as
-  %                   triangles
-  %     top right     chi^2 per iteration against its target
-  %   and a few lines on the result: stop reason, iterations, final chi^2, mass.
+  %   The panels share the units of the inversion and the x axis:
+  %     data        observed data (points with +/- sigma error bars) and the predicted
+  %                 data (lines) along x in metres, both in 'dataUnit': gz, and gx when
+  %                 the data hold it
+  %     residuals   (observed - predicted) / sigma of each datum under the data, with
+  %                 lines at 0 and +/-2 (in 'dataUnit' when no sigma is given)
+  %     section     the section to scale, depth in metres pointing down, with its
+  %                 vertical exaggeration in the title: the recovered body as grey
+  %                 cells (their coverage) and its boundary as a solid line, the true
+  %                 body as a smooth dashed outline when given, the cells kept outside
+  %                 (the air above the ground) in light blue and the ground line under
+  %                 them, and the stations as triangles
+  %     misfit      chi^2 per iteration against its target (top right)
+  %   and a few lines on the result: stop reason, iterations, final chi^2, mass, pieces.
   %   Lines differ by style and markers, not by colour alone, so a grey print reads.
+  %   Each part carries a tag for findobj: the axes 'data', 'residuals', 'section',
+  %   'misfit'; the objects 'observed', 'predicted', 'residual', 'body' (the cells' image,
+  %   the air in it), 'truth', 'ground', 'stations'.
   %
   %   Options (each defaults to the field of result with the same name, when it has
   %   one):
-  %     'section'    the section struct (lsgravSection)
-  %     'stations'   S x 2 [x z] in metres
-  %     'observed'   S x 1 or S x 2 observed data in mGal
-  %     'sigma'      scalar, S x 1 or the size of observed, in mGal
-  %     'truth'      the true body, as a level set (negative inside) or a logical
-  %                  mask of the section's size
-  %     'outline'    the true body as polygon corners, K x 2 [x z] in metres, or a
-  %                  cell array of them, one per body (drawn dashed)
-  %     'title'      a title over the figure ['']
-  %     'resolution' dots per inch of a PNG [100]
-  %     'dataUnit'   the unit named on the data axis ['mGal']
+  %     'section'       the section struct (lsgravSection)
+  %     'stations'      S x 2 [x z] in metres
+  %     'observed'      S x 1 or S x 2 observed data in mGal
+  %     'sigma'         scalar, S x 1 or the size of observed, in mGal
+  %     'outside'       the logical mask of cells kept outside, as lsgravInvert took it
+  %                     (the air of lsgravSurveySection): drawn as air with the ground
+  %     'truth'         the true body, as a level set (negative inside) or a logical
+  %                     mask of the section's size; a mask is drawn rounded
+  %     'outline'       the true body as polygon corners, K x 2 [x z] in metres, or a
+  %                     cell array of them, one per body (drawn dashed)
+  %     'exaggeration'  vertical exaggeration of the section, > 0 [1: to scale]
+  %     'title'         a title over the figure ['']
+  %     'resolution'    dots per inch of a PNG [100]
+  %     'dataUnit'      the unit the data, sigma and predicted data are drawn in, as
+  %                     lsgravUnitScale names it ['mGal'; the seed model's data are
+  %                     drawn in its own units]
   %   The section is needed; stations, observed and sigma only for their parts.
   %
   %   Headless Octave (octave-cli, or no display) draws with the gnuplot toolkit,
@@ -53,10 +66,10 @@ function figureHandle = lsgravPlot (result, varargin)
   %                      'targetChi2', 21, 'iterations', 3, 'stopReason', 'target');
   %     file = [tempname() '.png'];
   %     lsgravPlot (result, file, 'section', section, 'stations', stations, ...
-  %                 'observed', gz + 0.01 * randn (21, 1), 'sigma', 0.01);
+  %                 'observed', gz + 0.01 * randn (21, 1), 'sigma', 0.01, 'dataUnit', 'uGal');
   %     delete (file);
   %
-  %   See also lsgravInvert, lsgravReadStations, lsgravSurveySection.
+  %   See also lsgravInvert, lsgravReadStations, lsgravSurveySection, lsgravBoundary.
 
   [result, file, opts] = plotOptions (result, varargin{:});
   device = '';
@@ -68,21 +81,31 @@ function figureHandle = lsgravPlot (result, varargin)
     selectGnuplot ();
     visible = 'off';
   end
-  figureHandle = figure ('visible', visible, 'position', [0 0 1100 760]);
+  % The section's panel is as tall as its scale asks (within limits); the figure grows
+  % with it, so the panels above keep their size.
+  width = 1100;
+  span = [opts.section.columns * opts.section.dx, opts.section.rows * opts.section.dz];
+  sectionHeight = min (max (0.62 * width * opts.exaggeration * span(2) / span(1), 120), 560);
+  height = 580 + sectionHeight;
+  at = @(left, bottom, w, h) [left, bottom / height, w, h / height];   % bottom and h in pixels
+  figureHandle = figure ('visible', visible, 'position', [0 0 width height]);
 
   % The log-scaled misfit panel comes first: gnuplot carries a reversed axis
   % range into the next panel and then warns about the log scale.
-  axes ('position', [0.75 0.58 0.22 0.33]);
+  axes ('position', at (0.76, height - 270, 0.21, 210), 'tag', 'misfit');
   drawMisfit (result);
   [x, z] = cellCentres (opts.section);
-  axes ('position', [0.08 0.60 0.58 0.31]);
-  drawData (result, opts, [x(1) x(end)] + [-1 1] * opts.section.dx / 2);
-  axes ('position', [0.08 0.07 0.58 0.38]);
+  xLimits = [x(1) x(end)] + [-1 1] * opts.section.dx / 2;
+  axes ('position', at (0.08, height - 270, 0.62, 210), 'tag', 'data');
+  drawData (result, opts, xLimits);
+  axes ('position', at (0.08, height - 450, 0.62, 120), 'tag', 'residuals');
+  drawResiduals (result, opts, xLimits);
+  axes ('position', at (0.08, 50, 0.62, sectionHeight), 'tag', 'section');
   drawSection (coverageOf (result), result.Psi, x, z, opts);
-  axes ('position', [0.72 0.08 0.26 0.38], 'visible', 'off');
+  axes ('position', at (0.74, 50, 0.25, height - 380), 'visible', 'off');
   drawSummary (result, opts);
   if (~isempty (opts.title))
-    axes ('position', [0 0.955 1 0.04], 'visible', 'off');
+    axes ('position', at (0, height - 30, 1, 26), 'visible', 'off');
     text (0.5, 0.5, opts.title, 'horizontalalignment', 'center', 'fontsize', 13);
   end
 
@@ -111,8 +134,8 @@ function [result, file, opts] = plotOptions (result, varargin)
       fail ('badFile', 'lsgravPlot: the file name must be text ending in .png, .pdf or .svg');
     end
   end
-  opts = struct ('section', [], 'stations', [], 'observed', [], 'sigma', [], 'truth', [], 'outline', [], ...
-                 'title', '', 'resolution', 100, 'dataUnit', 'mGal');
+  opts = struct ('section', [], 'stations', [], 'observed', [], 'sigma', [], 'outside', [], 'truth', [], ...
+                 'outline', [], 'exaggeration', 1, 'title', '', 'resolution', 100, 'dataUnit', 'mGal');
   for name = fieldnames (opts)'
     if (isfield (result, name{1}))
       opts.(name{1}) = result.(name{1});
@@ -125,10 +148,11 @@ function [result, file, opts] = plotOptions (result, varargin)
     fail ('badOption', ['lsgravPlot: give the section (lsgravSection) of result.Psi, %d x %d ' ...
           'cells, as the ''section'' option'], size (result.Psi, 1), size (result.Psi, 2));
   end
-  truth = opts.truth;
-  if (~isempty (truth) && ~isequal (size (truth), size (result.Psi)))
-    fail ('badOption', 'lsgravPlot: truth must be a level set or a mask of %d x %d cells', ...
-          size (result.Psi));
+  for name = {'truth', 'outside'}
+    if (~isempty (opts.(name{1})) && ~isequal (size (opts.(name{1})), size (result.Psi)))
+      fail ('badOption', 'lsgravPlot: %s must be a level set or a mask of %d x %d cells', name{1}, ...
+            size (result.Psi));
+    end
   end
   if (~iscell (opts.outline))
     opts.outline = {opts.outline};
@@ -140,6 +164,20 @@ function [result, file, opts] = plotOptions (result, varargin)
     fail ('badOption', 'lsgravPlot: observed needs one row per station (%d stations, %d rows)', ...
           size (opts.stations, 1), size (opts.observed, 1));
   end
+  if (~(isnumeric (opts.exaggeration) && isscalar (opts.exaggeration) && isfinite (opts.exaggeration) ...
+        && opts.exaggeration > 0))
+    fail ('badOption', 'lsgravPlot: exaggeration must be a number > 0 (1 draws the section to scale)');
+  end
+  if (isfield (result, 'model') && strcmp (result.model, 'seed'))
+    opts.dataUnit = 'seed model units';          % the seed kernel's data have no physical unit
+    opts.unitScale = 1;
+    return;
+  end
+  try
+    opts.unitScale = lsgravUnitScale (opts.dataUnit, 'gravity');   % mGal per dataUnit
+  catch err
+    fail ('badOption', 'lsgravPlot: dataUnit: %s', regexprep (err.message, '^lsgravUnitScale: ', ''));
+  end
 end
 
 function [x, z] = cellCentres (section)
@@ -148,6 +186,7 @@ function [x, z] = cellCentres (section)
 end
 
 function drawData (result, opts, xLimits)
+  % Observed, sigma and predicted in dataUnit alike.
   hold on;
   labels = {};
   names = {'g_z', 'g_x'};
@@ -156,23 +195,25 @@ function drawData (result, opts, xLimits)
   shades = [0 0 0; 0.45 0.45 0.45];
   if (~isempty (opts.observed))
     [x, order] = sort (opts.stations(:, 1));
-    sigma = expandSigma (opts.sigma, size (opts.observed));
+    sigma = expandSigma (opts.sigma, size (opts.observed)) / opts.unitScale;
     for c = 1:size (opts.observed, 2)
-      data = opts.observed(order, c);
+      data = opts.observed(order, c) / opts.unitScale;
       there = ~isnan (data);
       if (isempty (sigma))
-        plot (x(there), data(there), markers{c}, 'color', shades(c, :), 'markersize', 4);
+        points = plot (x(there), data(there), markers{c}, 'color', shades(c, :), 'markersize', 4);
       else
-        bars = errorbar (x(there), data(there), sigma(order(there), c), markers{c});
-        set (bars, 'color', shades(c, :), 'markersize', 4);
+        points = errorbar (x(there), data(there), sigma(order(there), c), markers{c});
+        set (points, 'color', shades(c, :), 'markersize', 4);
       end
+      set (points, 'tag', 'observed');
       labels{end + 1} = ['observed ' names{c}];
     end
   end
-  if (isfield (result, 'predicted') && ~isempty (result.predicted) && ~isempty (opts.stations))
+  if (hasPredicted (result, opts))
     [x, order] = sort (opts.stations(:, 1));
     for c = 1:size (result.predicted, 2)
-      plot (x, result.predicted(order, c), lines{c}, 'color', shades(c, :), 'linewidth', 2);
+      plot (x, result.predicted(order, c) / opts.unitScale, lines{c}, 'color', shades(c, :), ...
+            'linewidth', 2, 'tag', 'predicted');
       labels{end + 1} = ['predicted ' names{c}];
     end
   end
@@ -182,9 +223,46 @@ function drawData (result, opts, xLimits)
   if (~isempty (labels))
     legend (labels, 'location', legendCorner ());
   end
-  xlabel ('x (m)');
   ylabel (sprintf ('gravity anomaly (%s)', opts.dataUnit));
   title ('data');
+end
+
+function yes = hasPredicted (result, opts)
+  yes = isfield (result, 'predicted') && ~isempty (result.predicted) && ~isempty (opts.stations);
+end
+
+function drawResiduals (result, opts, xLimits)
+  % (observed - predicted) / sigma: noise-like residuals scatter within about +/-2 without
+  % a trend along the line.
+  hold on;
+  plot (xLimits, [0 0], 'k-');
+  if (~isempty (opts.observed) && hasPredicted (result, opts) ...
+      && isequal (size (result.predicted), size (opts.observed)))
+    [x, order] = sort (opts.stations(:, 1));
+    residual = opts.observed(order, :) - result.predicted(order, :);
+    if (isempty (opts.sigma))
+      residual /= opts.unitScale;
+      unit = opts.dataUnit;
+    else
+      sigma = expandSigma (opts.sigma, size (opts.observed));
+      residual ./= sigma(order, :);
+      unit = '\sigma';
+      plot (xLimits, [2 2], 'k:', xLimits, [-2 -2], 'k:');
+    end
+    markers = {'o', 's'};
+    for c = 1:columns (residual)
+      there = ~isnan (residual(:, c));
+      plot (x(there), residual(there, c), ['k' markers{c}], 'markersize', 3, 'tag', 'residual');
+    end
+  else
+    unit = '\sigma';
+  end
+  hold off;
+  xlim (xLimits);
+  grid on;
+  xlabel ('x (m)');
+  ylabel (sprintf ('residual (%s)', unit));
+  title ('residuals: observed - predicted');
 end
 
 function corner = legendCorner ()
@@ -222,27 +300,41 @@ function coverage = coverageOf (result)
 end
 
 function drawSection (coverage, Psi, x, z, opts)
-  imagesc (x, z, coverage, [0 1]);
-  colormap (flipud (gray (64)) * 0.6 + 0.4);   % white outside, mid grey inside
+  % White outside, mid grey inside, light blue air: one indexed image (gnuplot greys a
+  % true-colour image once a contour joins it). The section to scale, or at the stated
+  % vertical exaggeration.
+  levels = 64;
+  index = 1 + round (coverage * (levels - 1));
+  air = logical (opts.outside);
+  index(air) = levels + 1;
+  colormap ([1 - 0.6 * (0:levels - 1)' / (levels - 1) * [1 1 1]; 0.80 0.90 1.00]);
+  image (x, z, index, 'cdatamapping', 'direct', 'tag', 'body');
   hold on;
+  if (any (air(:)))
+    plot (x, groundLine (air, z, opts.section.dz), 'k-', 'linewidth', 2, 'tag', 'ground');
+  end
   if (any (Psi(:) <= 0) && any (Psi(:) > 0))
     contour (x, z, Psi, [0 0], 'linecolor', [0 0 0], 'linewidth', 1.5);
   end
   truth = opts.truth;
   if (~isempty (truth))
     if (islogical (truth))
-      truth = 0.5 - double (truth);
+      % A mask rounded over its 3 x 3 neighbourhoods: the outline runs smoothly through the
+      % middle of the cell edges, not along them.
+      truth = 0.5 - conv2 (double (truth), ones (3) / 9, 'same');
     end
-    contour (x, z, truth, [0 0], 'linecolor', [0 0 0], 'linestyle', '--', 'linewidth', 2);
+    [~, line] = contour (x, z, truth, [0 0], 'linecolor', [0 0 0], 'linestyle', '--', 'linewidth', 2);
+    set (line, 'tag', 'truth');
   end
   for k = 1:numel (opts.outline)
     corners = opts.outline{k};
     if (~isempty (corners))
-      plot (corners([1:end 1], 1), corners([1:end 1], 2), 'k--', 'linewidth', 2);
+      plot (corners([1:end 1], 1), corners([1:end 1], 2), 'k--', 'linewidth', 2, 'tag', 'truth');
     end
   end
   if (~isempty (opts.stations))
-    plot (opts.stations(:, 1), opts.stations(:, 2), 'kv', 'markerfacecolor', 'w', 'markersize', 5);
+    plot (opts.stations(:, 1), opts.stations(:, 2), 'kv', 'markerfacecolor', 'w', 'markersize', 5, ...
+          'tag', 'stations');
   end
   hold off;
   set (gca (), 'ydir', 'reverse', 'layer', 'top');
@@ -251,12 +343,31 @@ function drawSection (coverage, Psi, x, z, opts)
     zTop = min ([zTop; opts.stations(:, 2)]);
   end
   axis ([x(1) - opts.section.dx / 2, x(end) + opts.section.dx / 2, zTop, z(end) + opts.section.dz / 2]);
+  set (gca (), 'dataaspectratio', [1 1 / opts.exaggeration 1]);
   xlabel ('x (m)');
   ylabel ('depth z (m)');
-  if (isempty (opts.truth) && all (cellfun (@isempty, opts.outline)))
-    title ('recovered body (grey, solid line)');
+  if (opts.exaggeration == 1)
+    scale = 'to scale (vertical exaggeration 1)';
   else
-    title ('recovered body (grey, solid line), true body (dashed)');
+    scale = sprintf ('vertical exaggeration %g', opts.exaggeration);
+  end
+  if (isempty (opts.truth) && all (cellfun (@isempty, opts.outline)))
+    title (sprintf ('recovered body (grey, solid line); %s', scale));
+  else
+    title (sprintf ('recovered body (grey, solid line), true body (dashed); %s', scale));
+  end
+end
+
+function ground = groundLine (air, z, dz)
+  % The top of the first cell below the air in each column.
+  [M, N] = size (air);
+  ground = zeros (1, N);
+  for c = 1:N
+    r = find (~air(:, c), 1);
+    if (isempty (r))
+      r = M + 1;
+    end
+    ground(c) = z(1) + (r - 1.5) * dz;
   end
 end
 
@@ -295,10 +406,13 @@ function drawSummary (result, opts)
   if (isfield (result, 'mass') && ~isempty (result.mass))
     lines{end + 1} = sprintf ('mass: %.4g kg/m', result.mass(end));
   end
+  if (isfield (result, 'pieces'))
+    lines{end + 1} = sprintf ('pieces: %d', numel (result.pieces));
+  end
   cellArea = opts.section.dz * opts.section.dx;
   lines{end + 1} = sprintf ('body: %.4g m^2 of section', sum (coverageOf (result)(:)) * cellArea);
   for k = 1:numel (lines)                      % gnuplot takes no multi-line text
-    text (0, 1 - 0.1 * (k - 1), lines{k}, 'verticalalignment', 'top', 'fontsize', 11);
+    text (0, 1 - 0.09 * (k - 1), lines{k}, 'verticalalignment', 'top', 'fontsize', 11);
   end
 end
 

@@ -34,8 +34,9 @@ def demo_model(rows=100, columns=200):
     return section, stations, truth, start
 
 
-def run_demo(rows=100, columns=200, noise=0.01, seed=7, figure="lsgrav-demo.png", verbose=False):
-    """Run the demo; returns ``(result, summary)``, and writes the figure unless it is None."""
+def run_demo(rows=100, columns=200, noise=0.01, seed=7, figure=None, verbose=False):
+    """Run the demo; returns ``(result, summary)``, and writes the figure to the file
+    ``figure`` when one is given."""
     section, stations, truth, start = demo_model(rows, columns)
     contrast = 400.0
     clean = section_gravity(truth, section, stations, contrast, coverage="fractional")

@@ -42,7 +42,7 @@ function code = child_code (work, archive)
     'end'
     'assert (! isempty (strfind (evalc (''help frontStep''), ''perturbation'')));'
     'assert (! isempty (strfind (evalc (''help lsgrav''), ''fieldDeltaBand'')));'
-    'for name = {''misfitSpeed'', ''demoModel'', ''drawDemo''}'
+    'for name = {''misfitSpeed'', ''demoModel''}'
     '  assert (! exist (name{1}), ''the package puts %s on the path'', name{1});'
     'end'
     'r = lsgravDemo (''rows'', 20, ''columns'', 40, ''iterations'', 3, ''draw'', false, ''quiet'', true);'

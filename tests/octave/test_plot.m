@@ -1,6 +1,6 @@
 function test_plot ()
-  % lsgravPlot draws headless to each file type, points the depth axis down, and
-  % refuses a result it cannot draw.
+  % lsgravPlot draws headless to each file type and only there, shows the residuals,
+  % the ground and the section to scale, and refuses a result it cannot draw.
   section = lsgravSection ((5:10:295)', 5:10:995);
   [x, z] = meshgrid (5:10:995, (5:10:295)');
   truth = (hypot (x - 500, z - 120) - 60) / 10;
@@ -34,17 +34,36 @@ function test_plot ()
   assert (size (picture, 1) > 500 && size (picture, 2) > 800);
   assert (numel (unique (picture(:))) > 10, 'the PNG is nearly blank');
 
-  % Fields of the result stand in for options; the drawn figure has its depth
-  % axis reversed and labelled axes.
+  % Fields of the result stand in for options. The figure's parts, found by their tags:
+  % the residuals in sigma under the data, the section to scale (or at the exaggeration
+  % asked) with the ground and the stations, the data in dataUnit, predicted alike.
   result.section = section;
   result.stations = stations;
-  handle = lsgravPlot (result);
-  closer = onCleanup (@() close (handle));
-  labels = cellfun (@(a) get (get (a, 'ylabel'), 'string'), num2cell (findobj (handle, 'type', 'axes')), ...
-                    'uniformoutput', false);
-  depthAxes = findobj (handle, 'type', 'axes')(strcmp (labels, 'depth z (m)'));
+  air = false (size (truth));
+  air(1:2, :) = true;
+  handle = lsgravPlot (result, common{:}, 'outside', air, 'truth', truth <= 0, 'dataUnit', 'uGal');
+  depthAxes = findobj (handle, 'tag', 'section');
   assert (numel (depthAxes) == 1 && strcmp (get (depthAxes, 'ydir'), 'reverse'));
-  assert (any (strcmp (labels, 'gravity anomaly (mGal)')));
+  assert (get (depthAxes, 'dataaspectratio')(1:2), [1 1]);
+  assert (! isempty (strfind (get (get (depthAxes, 'title'), 'string'), 'vertical exaggeration 1')));
+  ground = findobj (handle, 'tag', 'ground');
+  assert (numel (ground) == 1 && all (get (ground, 'ydata') == 20), 'the ground is not under the air');
+  assert (numel (findobj (handle, 'tag', 'stations')) == 1 && ! isempty (findobj (handle, 'tag', 'truth')));
+  residuals = findobj (handle, 'tag', 'residual');
+  there = ! isnan (observed(:, 1));
+  [~, order] = sort (stations(:, 1));
+  expected = (observed(order, 1) - result.predicted(order, 1)) / 0.02;
+  gz = residuals(cellfun (@numel, get (residuals, 'ydata')) == nnz (there));
+  assert (get (gz(end), 'ydata')(:), expected(there(order)), 1e-12);
+  predicted = findobj (findobj (handle, 'tag', 'data'), 'tag', 'predicted');
+  assert (sort (cellfun (@max, get (predicted, 'ydata'))), sort (1000 * max (result.predicted))', 1e-9);
+  assert (strcmp (get (get (findobj (handle, 'tag', 'data'), 'ylabel'), 'string'), 'gravity anomaly (uGal)'));
+  close (handle);
+  handle = lsgravPlot (result, 'exaggeration', 2.5);
+  depthAxes = findobj (handle, 'tag', 'section');
+  assert (get (depthAxes, 'dataaspectratio')(1:2), [1 0.4], 1e-12);
+  assert (! isempty (strfind (get (get (depthAxes, 'title'), 'string'), 'vertical exaggeration 2.5')));
+  close (handle);
 
   id = 'lsgrav:lsgravPlot:';
   bad = {
@@ -56,6 +75,9 @@ function test_plot ()
     @() lsgravPlot (result, fullfile (work, 'd.png'), 'observed', observed(1:5, :)), [id 'badOption']
     @() lsgravPlot (result, fullfile (work, 'd.png'), 'colour', 'red'),      [id 'badOption']
     @() lsgravPlot (result, fullfile (work, 'd.png'), 'outline', ones (3)),  [id 'badOption']
+    @() lsgravPlot (result, fullfile (work, 'd.png'), 'exaggeration', 0),   [id 'badOption']
+    @() lsgravPlot (result, fullfile (work, 'd.png'), 'dataUnit', 'furlong'), [id 'badOption']
+    @() lsgravPlot (result, fullfile (work, 'd.png'), 'outside', true (3)),  [id 'badOption']
   };
   for k = 1:rows (bad)
     try
