@@ -114,23 +114,29 @@ inline bool allFinite(const double* values, std::size_t count)
     return true;
 }
 
+/// Element i of a real numeric array converted to double (the array must hold it).
+inline double valueAt(const ArrayView& a, std::size_t i)
+{
+    auto at = [&a, i](auto type) { return static_cast<double>(static_cast<const decltype(type)*>(a.data)[i]); };
+    switch (a.elementClass) {
+    case ElementClass::double_: return at(double{});
+    case ElementClass::single: return at(float{});
+    case ElementClass::int8: return at(std::int8_t{});
+    case ElementClass::uint8: return at(std::uint8_t{});
+    case ElementClass::int16: return at(std::int16_t{});
+    case ElementClass::uint16: return at(std::uint16_t{});
+    case ElementClass::int32: return at(std::int32_t{});
+    case ElementClass::uint32: return at(std::uint32_t{});
+    case ElementClass::int64: return at(std::int64_t{});
+    case ElementClass::uint64: return at(std::uint64_t{});
+    default: return 0.0;
+    }
+}
+
 /// The first element of a real numeric array converted to double (the array must hold one).
 inline double firstValue(const ArrayView& a)
 {
-    auto first = [&a](auto type) { return static_cast<double>(*static_cast<const decltype(type)*>(a.data)); };
-    switch (a.elementClass) {
-    case ElementClass::double_: return first(double{});
-    case ElementClass::single: return first(float{});
-    case ElementClass::int8: return first(std::int8_t{});
-    case ElementClass::uint8: return first(std::uint8_t{});
-    case ElementClass::int16: return first(std::int16_t{});
-    case ElementClass::uint16: return first(std::uint16_t{});
-    case ElementClass::int32: return first(std::int32_t{});
-    case ElementClass::uint32: return first(std::uint32_t{});
-    case ElementClass::int64: return first(std::int64_t{});
-    case ElementClass::uint64: return first(std::uint64_t{});
-    default: return 0.0;
-    }
+    return valueAt(a, 0);
 }
 
 /// A number as the refusal texts write it: the shorter of its plain and its exponent form,

@@ -35,7 +35,14 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %             'model', 'seed' pass []: the seed stations are one per column.
   %   section   the section struct of lsgravSection (rows, columns, z0, dz, x0, dx);
   %             with 'model', 'seed' the 8 gridinfo values of fieldFromLevel.
-  %   contrast  density contrast of the body in kg/m^3 (negative for a basin).
+  %   contrast  density contrast of the body in kg/m^3 (negative for a basin), or
+  %             bounds [lo hi] of one sign when it is known only roughly: at every
+  %             step the best contrast for the present body is fitted with the
+  %             regional, by the same small least-squares solve, and clamped to the
+  %             bounds; the speed uses the present contrast. A smaller and denser body
+  %             often fits as well as a larger and lighter one, so the bounds say what
+  %             the data cannot: result.contrastOnBound tells when the fit pressed
+  %             against one, and an ensemble that varies the contrast shows the spread.
   %   startPsi  M x N starting level set, negative inside the body, in cell units, or
   %             [] (the default way to call it): the start built from the data, as
   %             lsgravStartModel (section, 'data', observed, stations, contrast, ...)
@@ -72,6 +79,15 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     'model'          'physical': whole-cell closed forms in mGal; 'seed': the
   %                      point cells of fieldFromLevel with gridinfo geometry
   %                      ['physical']
+  %     'regional'       'none', 'constant', 'linear', 'quadratic' or 'cubic': a
+  %                      polynomial in x for each measured component (the base level of
+  %                      relative gravity, a trend from deeper sources), fitted with the
+  %                      body at every step by weighted least squares; the speed comes
+  %                      from the residual after it ['constant' with the physical model,
+  %                      'none' with the seed model]. A constant can absorb part of a
+  %                      wide body's anomaly when the profile is short: a standard error
+  %                      of the base level near its size says so, and a profile that
+  %                      reaches past the anomaly pins it.
   %
   %   The loop stops, and result.stopReason says why, when
   %     'target'         chi^2 <= targetChi2;
@@ -100,7 +116,8 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   result (an lsgravInvertResult; it prints briefly, struct (result) gives all):
   %     Psi          M x N final level set (negative inside)
   %     band         the final band structure (the fields of frontStep's result)
-  %     predicted    predicted data, the size of observed, in its unit
+  %     predicted    predicted data, the size of observed, in its unit: the body's at
+  %                  the final contrast plus the regional
   %     chi2         1 x (iterations+1): chi^2 at the start and after each step
   %     mass         1 x (iterations+1): anomalous mass per metre of strike, kg/m
   %                  (contrast times the covered area)
@@ -110,7 +127,19 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     seconds      run time of the compiled loop
   %     targetChi2   the target used
   %     dataUsed     number of data that were not NaN
-  %     model, coverage, contrast   as used
+  %     model, coverage   as used
+  %     contrast     the final contrast, kg/m^3 (the given one when it is known)
+  %     contrastError  its standard error from the final fit (0 when known or on a bound)
+  %     contrastBounds [lo hi] as given ([c c] when known)
+  %     contrastOnBound  true when the best contrast for the final body lies on or
+  %                  beyond a bound
+  %     regional     degree (-1 ... 3), name, coefficients ((degree+1) x columns of
+  %                  observed: row k the coefficient of (x - reference)^k, one column per
+  %                  component), standardErrors (the same layout, from the final fit with
+  %                  the shape held), units ({'mGal'; 'mGal/m'; ...}), reference (m, the
+  %                  mean station position), atStations (the regional at the stations)
+  %     massBeyondStations  kg/m: the part of the mass in cells beyond the first or
+  %                  the last station, which the data constrain least
   %     pieces       1 x P struct of the body's connected pieces (cells with coverage
   %                  > 0, 8-neighbours), the largest first: mass (kg/m), area (m^2),
   %                  centroid [x z] (m)

@@ -19,6 +19,11 @@ classdef lsgravInvertResult
     pieces = struct ('mass', {}, 'area', {}, 'centroid', {});
     pruned = struct ('sliverCells', 0, 'pieces', 0);
     warnings = struct ('reason', {}, 'text', {});
+    contrastError = 0;
+    contrastBounds = [];
+    contrastOnBound = false;
+    regional = [];
+    massBeyondStations = 0;
   end
   methods
     function obj = lsgravInvertResult (s)
@@ -43,6 +48,15 @@ classdef lsgravInvertResult
         end
         fprintf ('\n');
       end
+      bound = '';
+      if (obj.contrastOnBound)
+        bound = ', on a bound';
+      end
+      regional = 'none';
+      if (isstruct (obj.regional))
+        regional = obj.regional.name;
+      end
+      fprintf ('    contrast %.4g kg/m^3%s, regional %s\n', obj.contrast, bound, regional);
     end
     function s = struct (obj)
       s = struct ();
@@ -52,3 +66,4 @@ classdef lsgravInvertResult
     end
   end
 end
+

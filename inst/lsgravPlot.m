@@ -16,7 +16,8 @@ function figureHandle = lsgravPlot (result, varargin)
   %   The panels share the units of the inversion and the x axis:
   %     data        observed data (points with +/- sigma error bars) and the predicted
   %                 data (lines) along x in metres, both in 'dataUnit': gz, and gx when
-  %                 the data hold it
+  %                 the data hold it; the regional fitted with the body (dotted, tag
+  %                 'regional') when result has one
   %     residuals   (observed - predicted) / sigma of each datum under the data, with
   %                 lines at 0 and +/-2 (in 'dataUnit' when no sigma is given)
   %     section     the section to scale, depth in metres pointing down, with its
@@ -30,7 +31,7 @@ function figureHandle = lsgravPlot (result, varargin)
   %   Lines differ by style and markers, not by colour alone, so a grey print reads.
   %   Each part carries a tag for findobj: the axes 'data', 'residuals', 'section',
   %   'misfit'; the objects 'observed', 'predicted', 'residual', 'body' (the cells' image,
-  %   the air in it), 'truth', 'ground', 'stations'.
+  %   the air in it), 'truth', 'ground', 'stations', 'regional'.
   %
   %   Options (each defaults to the field of result with the same name, when it has
   %   one):
@@ -215,6 +216,15 @@ function drawData (result, opts, xLimits)
       plot (x, result.predicted(order, c) / opts.unitScale, lines{c}, 'color', shades(c, :), ...
             'linewidth', 2, 'tag', 'predicted');
       labels{end + 1} = ['predicted ' names{c}];
+    end
+  end
+  if (isfield (result, 'regional') && isstruct (result.regional) && result.regional.degree >= 0 ...
+      && ~isempty (opts.stations))
+    [x, order] = sort (opts.stations(:, 1));
+    for c = 1:size (result.regional.atStations, 2)
+      plot (x, result.regional.atStations(order, c) / opts.unitScale, ':', 'color', shades(c, :), ...
+            'linewidth', 1.5, 'tag', 'regional');
+      labels{end + 1} = ['regional ' names{c}];
     end
   end
   hold off;

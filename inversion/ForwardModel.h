@@ -45,6 +45,8 @@ public:
     /// (and no stations) for a model without them, such as the seed model.
     virtual const gravity::SectionModel* sectionModel() const { return nullptr; }
     virtual gravity::Stations stations() const { return {}; }
+    /// The position x of station s along the profile (metres for the physical model).
+    virtual double stationPosition(int s) const = 0;
     /// data = the data of the body that Psi (M*N values, cell units) covers.
     virtual void compute(const double* Psi, double* data) = 0;
     /// data += the effect of the listed cells going from their coverage under oldPsi to

@@ -63,8 +63,8 @@ const char* stopReasonName(StopReason reason)
 Inversion::Inversion(std::unique_ptr<ForwardModel> model, MatrixView observed, MatrixView sigma,
                      MatrixView startPsi, MaskView outside, MaskView inside, const InversionOptions& options,
                      Printer printer)
-    : model_(std::move(model)), options_(options), printer_(std::move(printer)),
-      M_(model_->rows()), N_(model_->columns()), S_(model_->stationCount())
+    : model_(std::move(model)), options_(options), printer_(std::move(printer)), M_(model_->rows()),
+      N_(model_->columns()), S_(model_->stationCount())
 {
     checkProblem(startPsi, outside, inside);
     takeData(observed, sigma);
@@ -84,6 +84,11 @@ void Inversion::checkProblem(MatrixView startPsi, MaskView outside, MaskView ins
     checkLoopOptions(options_);
     require(std::isfinite(model_->contrast()) && model_->contrast() != 0.0, "badContrast",
             "contrast must be a finite, non-zero density contrast (kg/m^3)");
+    const double low = options_.contrastLow, high = options_.contrastHigh, c = model_->contrast();
+    require((std::isnan(low) && std::isnan(high)) ||
+                (low < high && low * high > 0.0 && low <= c && c <= high),
+            "badContrast",
+            "contrast bounds [lo hi] must be finite, of one sign, lo < hi, and hold the model's contrast");
 }
 
 void Inversion::takeData(MatrixView observed, MatrixView sigma)
@@ -93,6 +98,16 @@ void Inversion::takeData(MatrixView observed, MatrixView sigma)
     inverseVariance_.swap(weighted.inverseVariance);
     dataUsed_ = weighted.used;
     target_ = options_.targetChi2 < 0.0 ? dataUsed_ : options_.targetChi2;
+    std::vector<double> x(S_);
+    for (int s = 0; s < S_; ++s) x[s] = model_->stationPosition(s);
+    const double c = model_->contrast();
+    double scaleLow = 1.0, scaleHigh = 1.0;
+    if (!std::isnan(options_.contrastLow)) {
+        scaleLow = std::min(options_.contrastLow / c, options_.contrastHigh / c);
+        scaleHigh = std::max(options_.contrastLow / c, options_.contrastHigh / c);
+    }
+    regional_ =
+        std::make_unique<RegionalFit>(options_.regionalDegree, x, inverseVariance_, scaleLow, scaleHigh);
 }
 
 std::vector<double> Inversion::clampedStart(MatrixView startPsi, MaskView outside, MaskView inside)
@@ -161,7 +176,7 @@ void Inversion::startLoop()
     data_.assign(2 * S_, 0.0);
     model_->compute(current_.Psi, data_.data());
     for (std::size_t k = 0; k < cells; ++k) coveredCells_ += coverageOf(current_.Psi[k], model_->coverage());
-    chi2Now_ = chi2Of(data_);
+    chi2Now_ = chi2Of(data_, fit_);
     require(std::isfinite(chi2Now_), "badChi2",
             "chi^2 of the start is not finite: the residuals (observed - predicted) ./ sigma overflow; "
             "check the units of observed and sigma");
@@ -181,8 +196,13 @@ void Inversion::pruneAndSettle()
         stopReason_ == StopReason::bodyVanished)
         return;
     pruned_ = true;
-    const Pruning pruning =
-        pruneBody(*model_, current_.Psi, inside_, observed_, inverseVariance_, std::sqrt(2.0 * dataUsed_));
+    const Pruning pruning = pruneBody(
+        *model_, current_.Psi, inside_,
+        [this](const std::vector<double>& data) {
+            LinearFit fit;
+            return chi2Of(data, fit);
+        },
+        std::sqrt(2.0 * dataUsed_));
     if (pruning.Psi.empty()) return;
     prunedSliverCells_ = pruning.sliverCells;
     prunedPieces_ = pruning.pieces;
@@ -194,7 +214,7 @@ void Inversion::pruneAndSettle()
     coveredCells_ = 0.0;
     for (std::size_t k = 0; k < pruning.Psi.size(); ++k)
         coveredCells_ += coverageOf(current_.Psi[k], model_->coverage());
-    chi2Now_ = chi2Of(data_);
+    chi2Now_ = chi2Of(data_, fit_);
     dt_ = options_.dt;
     gradientOnly_ = false;
     movedSinceRefresh_ = 0.0;
@@ -209,7 +229,7 @@ void Inversion::pruneAndSettle()
 
 std::vector<Piece> Inversion::pieces() const
 {
-    return bodyPieces(current_.Psi, model_->grid(), model_->coverage(), model_->contrast());
+    return bodyPieces(current_.Psi, model_->grid(), model_->coverage(), contrast());
 }
 
 std::vector<Advice> Inversion::advice() const
@@ -233,25 +253,81 @@ std::vector<Advice> Inversion::advice() const
 
 Inversion::~Inversion() = default;
 
-double Inversion::chi2Of(const std::vector<double>& data) const
+double Inversion::chi2Of(const std::vector<double>& data, LinearFit& fit) const
 {
-    double sum = 0.0;
-    for (int i = 0; i < 2 * S_; ++i) {
-        const double r = observed_[i] - data[i];
-        sum += r * r * inverseVariance_[i];
-    }
-    return sum;
+    fit = regional_->fit(observed_, data);
+    return fit.chi2;
 }
 
 double Inversion::massOf(double coveredCells) const
 {
-    return model_->contrast() * model_->cellArea() * coveredCells;
+    return contrast() * model_->cellArea() * coveredCells;
 }
 
 void Inversion::computeWeights()
 {
+    // The shape derivative of the misfit after the linear unknowns are refitted is the one
+    // at their best values: the residual after the regional, at the present contrast.
+    regional_->residual(observed_, data_, fit_, residual_);
     weights_.resize(2 * S_);
-    for (int i = 0; i < 2 * S_; ++i) weights_[i] = (observed_[i] - data_[i]) * inverseVariance_[i];
+    for (int i = 0; i < 2 * S_; ++i) weights_[i] = fit_.scale * residual_[i] * inverseVariance_[i];
+}
+
+std::vector<double> Inversion::predicted() const
+{
+    std::vector<double> out = regionalAtStations();
+    for (int i = 0; i < 2 * S_; ++i) out[i] += fit_.scale * data_[i];
+    return out;
+}
+
+std::vector<double> Inversion::regionalAtStations() const
+{
+    std::vector<double> out(2 * S_);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < S_; ++s) out[c * S_ + s] = regional_->regionalAt(fit_, s, c);
+    return out;
+}
+
+RegionalReport Inversion::regionalReport() const
+{
+    static const char* const names[] = {"none", "constant", "linear", "quadratic", "cubic"};
+    static const char* const units[] = {"mGal", "mGal/m", "mGal/m^2", "mGal/m^3"};
+    RegionalReport r;
+    r.degree = regional_->degree();
+    r.name = names[r.degree + 1];
+    r.terms = r.degree + 1;
+    r.reference = regional_->reference();
+    r.coefficients = regional_->coefficientsInMetres(fit_);
+    double scaleError = 0.0;
+    r.standardErrors = regional_->standardErrors(data_, fit_, scaleError);
+    r.units.assign(units, units + r.terms);
+    r.atStations = regionalAtStations();
+    r.contrast = contrast();
+    r.contrastError = std::fabs(model_->contrast()) * scaleError;
+    const bool bounded = !std::isnan(options_.contrastLow);
+    r.contrastBounds[0] = bounded ? options_.contrastLow : model_->contrast();
+    r.contrastBounds[1] = bounded ? options_.contrastHigh : model_->contrast();
+    r.contrastOnBound = fit_.bound != 0;
+    return r;
+}
+
+double Inversion::massBeyondStations() const
+{
+    double first = 0.0, last = 0.0;
+    for (int s = 0; s < S_; ++s) {
+        const double x = model_->stationPosition(s);
+        first = s == 0 ? x : std::min(first, x);
+        last = s == 0 ? x : std::max(last, x);
+    }
+    const gravity::Section grid = model_->grid();
+    double covered = 0.0;
+    for (int c = 0; c < N_; ++c) {
+        const double x = grid.x0 + c * grid.dx;
+        if (x >= std::min(first, last) && x <= std::max(first, last)) continue;
+        for (int r = 0; r < M_; ++r)
+            covered += coverageOf(current_.Psi[r + static_cast<std::size_t>(c) * M_], model_->coverage());
+    }
+    return massOf(covered);
 }
 
 void Inversion::collectTouched(const std::vector<int>& pixels)
@@ -328,9 +404,12 @@ void Inversion::copyBand(const NBcont& from, NBcont& to)
 void Inversion::checkStop()
 {
     if (stopReason_ != StopReason::running) return;
-    if (chi2Now_ <= target_) stopReason_ = StopReason::targetReached;
-    else if (coveredCells_ <= 0.0 || current_.curveRow.empty()) stopReason_ = StopReason::bodyVanished;
-    else if (iterations() >= iterationLimit_) stopReason_ = StopReason::maxIterations;
+    if (chi2Now_ <= target_)
+        stopReason_ = StopReason::targetReached;
+    else if (coveredCells_ <= 0.0 || current_.curveRow.empty())
+        stopReason_ = StopReason::bodyVanished;
+    else if (iterations() >= iterationLimit_)
+        stopReason_ = StopReason::maxIterations;
 }
 
 bool Inversion::step()
@@ -349,8 +428,10 @@ bool Inversion::step()
         copyBand(previous_, current_);  // undo the trial
         clearTouched();
         if (dt <= smallest) {
-            if (predicted > 0.0) gradientOnly_ = true;  // the next call tries the gradient
-            else stopReason_ = StopReason::noProgress;
+            if (predicted > 0.0)
+                gradientOnly_ = true;  // the next call tries the gradient
+            else
+                stopReason_ = StopReason::noProgress;
             return false;
         }
         dt *= 0.5;
@@ -392,7 +473,7 @@ double Inversion::tryStep(double dt)
     trialData_ = data_;
     trialDataAreFull_ = false;
     updateTrialData(changedCells_);
-    return chi2Of(trialData_);
+    return chi2Of(trialData_, trialFit_);
 }
 
 void Inversion::updateTrialData(const std::vector<int>& cells)
@@ -469,12 +550,12 @@ void Inversion::acceptStep(double dt, double trialChi2)
             coverageChanges();
         } else {
             addRefreshChanges();
-            trialChi2 = chi2Of(trialData_);
+            trialChi2 = chi2Of(trialData_, trialFit_);
         }
     }
     if (resync) {
         model_->compute(current_.Psi, trialData_.data());
-        trialChi2 = chi2Of(trialData_);
+        trialChi2 = chi2Of(trialData_, trialFit_);
     }
     for (double change : coverageChange_) coveredCells_ += change;
     current_.dt = std::min(2.0 * dt, options_.dt);
@@ -482,6 +563,7 @@ void Inversion::acceptStep(double dt, double trialChi2)
     copyBand(current_, previous_);  // accept the trial
     clearTouched();
     data_.swap(trialData_);
+    fit_ = trialFit_;
     dataAreFull_ = resync || trialDataAreFull_;
     chi2Now_ = trialChi2;
     dt_ = current_.dt;
@@ -503,9 +585,16 @@ double Inversion::subspaceStep()
     const double* const moves[2] = {speed_.data(), uniform.data()};
     double* const responses[2] = {responseGradient_.data(), responseUniform_.data()};
     model_->response(current_.curveRow, current_.curveCol, moves, responses);
+    // A move changes the data by the present contrast's response; the regional and a free
+    // contrast are refitted after it, so only what they cannot absorb changes the residual
+    // (residual_ holds the residual after them, from computeWeights).
+    for (std::vector<double>* response : {&responseGradient_, &responseUniform_}) {
+        for (double& v : *response) v *= fit_.scale;
+        regional_->removeFitted(*response, data_, fit_);
+    }
     double gg = 0.0, gu = 0.0, uu = 0.0, gr = 0.0, ur = 0.0;
     for (int i = 0; i < 2 * S_; ++i) {
-        const double w = inverseVariance_[i], r = observed_[i] - data_[i];
+        const double w = inverseVariance_[i], r = residual_[i];
         gg += w * responseGradient_[i] * responseGradient_[i];
         gu += w * responseGradient_[i] * responseUniform_[i];
         uu += w * responseUniform_[i] * responseUniform_[i];
@@ -610,8 +699,9 @@ void Inversion::finish()
     if (dataAreFull_) return;
     model_->compute(current_.Psi, data_.data());
     dataAreFull_ = true;
-    chi2Now_ = chi2Of(data_);
+    chi2Now_ = chi2Of(data_, fit_);
     chi2_.back() = chi2Now_;
+    mass_.back() = massOf(coveredCells_);
 }
 
 }  // namespace lsgrav::inversion

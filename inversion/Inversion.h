@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "NBcont2D.h"
 #include "bodyPieces.h"
 #include "surveyAdvice.h"
+#include "regionalFit.h"
 
 namespace lsgrav::inversion {
 
@@ -51,6 +53,11 @@ struct InversionOptions {
     /// settleSteps more steps, whichever is more.
     bool prune = true;
     int settleSteps = 50;
+    int regionalDegree = -1;    ///< the regional of each component: -1 none, 0 a constant ... 3
+    /// The contrast's bounds (kg/m^3) when it is known only within them, the model's contrast
+    /// between them; NaN: the model's contrast is known.
+    double contrastLow = std::numeric_limits<double>::quiet_NaN();
+    double contrastHigh = std::numeric_limits<double>::quiet_NaN();
 };
 
 enum class StopReason { running, targetReached, noProgress, maxIterations, bodyVanished, interrupted };
@@ -81,8 +88,20 @@ public:
 
     StopReason stopReason() const { return stopReason_; }
     const NBcont& band() const { return current_; }
-    /// S x 2 [gz gx] predicted data of the current body.
-    const std::vector<double>& predicted() const { return data_; }
+    /// S x 2 [gz gx] predicted data: the current body's at the present contrast plus the
+    /// regional of each component with data.
+    std::vector<double> predicted() const;
+    /// S x 2 [gz gx] the regional alone at the stations (0 for a component without data).
+    std::vector<double> regionalAtStations() const;
+    /// The present contrast (kg/m^3), and -1 / +1 when it sits on its lower / upper bound.
+    double contrast() const { return model_->contrast() * fit_.scale; }
+    int contrastBound() const { return fit_.bound; }
+    /// The regional and the contrast of the state reached, with their standard errors from
+    /// the final least-squares fit (the shape held).
+    RegionalReport regionalReport() const;
+    /// Mass per metre of strike (kg/m) of the covered cells whose centres lie beyond the
+    /// first or the last station: the part the data constrain least.
+    double massBeyondStations() const;
     const std::vector<double>& chi2History() const { return chi2_; }
     const std::vector<double>& massHistory() const { return mass_; }
     const std::vector<double>& dtHistory() const { return dtUsed_; }
@@ -122,7 +141,7 @@ private:
     void refreshBand();  // rebuilds the band around the front, touched pixels collected
     double subspaceStep();  // speed_: the gradient in, the move out; returns the predicted dt
     void finish();  // the full model's data and chi2 for the state reached
-    double chi2Of(const std::vector<double>& data) const;
+    double chi2Of(const std::vector<double>& data, LinearFit& fit) const;  // fit: the best linear unknowns
     double massOf(double coveredCells) const;
     void computeWeights();
     void collectTouched(const std::vector<int>& pixels);
@@ -159,6 +178,9 @@ private:
     int dataUsed_ = 0;
     bool refreshEveryStep_ = true;     // binary coverage: as frontStep does
     double movedSinceRefresh_ = 0.0;   // the largest front movement since the band was built
+    std::unique_ptr<RegionalFit> regional_;
+    LinearFit fit_, trialFit_;  // the linear unknowns of data_ and of trialData_
+    std::vector<double> residual_;
     std::vector<double> responseGradient_, responseUniform_, move_;
     double predictedDecrease_ = 0.0;  // chi2 fall the linear model gives the last subspace move
     bool gradientOnly_ = false;  // the last subspace move failed or was misled: the gradient next

@@ -17,6 +17,7 @@ public:
     /// finite and positive, a strike that is not > 0, or stations that are not finite.
     PhysicalModel(const gravity::Section& section, std::vector<double> stationX,
                   std::vector<double> stationZ, double contrast, double strike, Coverage coverage);
+    double stationPosition(int s) const override { return x_[s]; }
     void compute(const double* Psi, double* data) override;
     /// The core's update with far-field cells (gravity::CellKernel::farField), as are the
     /// sensitivity and the response. Every resynchronisation and the final data are the

@@ -12,6 +12,8 @@ public:
     /// gridinfo: the 8 geometry values of fieldFromLevel; throws lsgrav::ArgumentError when the
     /// grid is smaller than 2 x 2 or the spacings are zero or not finite.
     SeedModel(int rows, int columns, const double* gridinfo, double contrast);
+    /// Station s sits at gridinfo(7) + s * the column spacing.
+    double stationPosition(int s) const override { return gridinfo_[6] + s * columnStep_; }
     void compute(const double* Psi, double* data) override;
     /// Binary cells: each listed cell enters or leaves by its state in newPsi.
     void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,

@@ -12,17 +12,6 @@ namespace {
 
 constexpr double removedValue = 0.5;  // no coverage under either rule
 
-double chi2Of(const std::vector<double>& observed, const std::vector<double>& inverseVariance,
-              const std::vector<double>& data)
-{
-    double sum = 0.0;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const double r = observed[i] - data[i];
-        sum += r * r * inverseVariance[i];
-    }
-    return sum;
-}
-
 }  // namespace
 
 std::vector<int> sliverCells(const double* Psi, int M, int N, Coverage rule)
@@ -42,8 +31,7 @@ std::vector<int> sliverCells(const double* Psi, int M, int N, Coverage rule)
 }
 
 Pruning pruneBody(ForwardModel& model, const double* Psi, const std::vector<unsigned char>& inside,
-                  const std::vector<double>& observed, const std::vector<double>& inverseVariance,
-                  double chi2Rise)
+                  const Misfit& chi2Of, double chi2Rise)
 {
     const int M = model.rows(), N = model.columns();
     const auto kept = [&](int k) { return !inside.empty() && inside[k]; };
@@ -59,9 +47,9 @@ Pruning pruneBody(ForwardModel& model, const double* Psi, const std::vector<unsi
     const std::vector<Piece> pieces = bodyPieces(psi.data(), gravity::Section{M, N, 0.0, 1.0, 0.0, 1.0},
                                                  model.coverage(), model.contrast());
     if (pieces.size() > 1) {
-        std::vector<double> data(observed.size()), trial;
+        std::vector<double> data(2 * static_cast<std::size_t>(model.stationCount())), trial;
         model.compute(psi.data(), data.data());
-        const double chi2 = chi2Of(observed, inverseVariance, data);
+        const double chi2 = chi2Of(data);
         std::vector<double> without = psi;
         for (std::size_t p = 1; p < pieces.size(); ++p) {
             const std::vector<int>& cells = pieces[p].cells;
@@ -69,7 +57,7 @@ Pruning pruneBody(ForwardModel& model, const double* Psi, const std::vector<unsi
             for (int k : cells) without[k] = std::max(psi[k], removedValue);
             trial = data;
             model.addCells(cells, psi.data(), without.data(), trial.data());
-            if (chi2Of(observed, inverseVariance, trial) - chi2 < chi2Rise) {
+            if (chi2Of(trial) - chi2 < chi2Rise) {
                 ++out.pieces;
             } else {
                 for (int k : cells) without[k] = psi[k];

@@ -3,6 +3,7 @@
 #ifndef LSGRAV_BODYPRUNING_H
 #define LSGRAV_BODYPRUNING_H
 
+#include <functional>
 #include <vector>
 
 #include "ForwardModel.h"
@@ -22,14 +23,16 @@ struct Pruning {
     int pieces = 0;           ///< whole pieces
 };
 
+/// chi^2 of a body's data (S x 2 as the model gives them), as the loop measures it: after
+/// the regional and a free contrast are fitted.
+using Misfit = std::function<double(const std::vector<double>& data)>;
+
 /// The level set without its slivers and without every piece (but the largest) whose
 /// removal from the body left after the slivers raises chi^2 by less than chi2Rise. Removed
 /// cells get Psi >= 1/2 (no coverage under either rule). Cells of `inside` (M x N, or empty)
-/// stay, and so does every piece that holds one. observed and inverseVariance are S x 2 as
-/// the loop keeps them (inverse variance 0 for a datum left out).
+/// stay, and so does every piece that holds one.
 Pruning pruneBody(ForwardModel& model, const double* Psi, const std::vector<unsigned char>& inside,
-                  const std::vector<double>& observed, const std::vector<double>& inverseVariance,
-                  double chi2Rise);
+                  const Misfit& chi2Of, double chi2Rise);
 
 }  // namespace lsgrav::inversion
 

@@ -1,6 +1,7 @@
 // inversionOptions.cpp - the table of inversionOptions.h and the one check of its values.
 #include "inversionOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,6 +15,8 @@ namespace lsgrav::inversion {
 namespace {
 
 using arguments::numberText;
+using lsgrav::ArgumentError;
+using lsgrav::ArgumentKind;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double largestCount = 2147483647.0;  // counts are held in int
@@ -89,6 +92,10 @@ std::vector<OptionSpec> makeTable()
     table.push_back(choiceOption("model", {"physical", "seed"}, false,
                                  "'physical': whole-cell closed forms in mGal; 'seed': the point cells of "
                                  "fieldFromLevel with gridinfo geometry"));
+    table.push_back(choiceOption("regional", {"none", "constant", "linear", "quadratic", "cubic"}, true,
+                                 "the regional of each measured component, a polynomial in x fitted with "
+                                 "the body at every step: 'constant' (the base level) with the physical "
+                                 "model, 'none' with the seed model"));
     return table;
 }
 
@@ -129,15 +136,15 @@ std::string valueText(const OptionValue& value, Spelling spelling)
 [[noreturn]] void refuseOption(const OptionSpec& spec, const OptionValue& value, Spelling spelling,
                                bool wrongKind)
 {
-    throw arguments::ArgumentError(
-        wrongKind ? arguments::ErrorKind::type : arguments::ErrorKind::value, "badOption",
+    throw ArgumentError(
+        wrongKind ? ArgumentKind::type : ArgumentKind::value, "badOption",
         std::string(spec.spelled(spelling)) + " must be " + rangeText(spec, spelling) + " (got " +
             valueText(value, spelling) + ")");
 }
 
 [[noreturn]] void refuseSeed(const char* text)
 {
-    throw arguments::ArgumentError(arguments::ErrorKind::value, "badOption", text);
+    throw ArgumentError(ArgumentKind::value, "badOption", text);
 }
 
 // The checked value of one option: its number, or its text for a choice; "" / NaN for the default.
@@ -223,6 +230,28 @@ std::string defaultText(const OptionSpec& spec, Spelling spelling)
     }
 }
 
+ContrastChoice checkedContrast(const arguments::ArrayView& contrast)
+{
+    const char* text = "contrast must be one density contrast in kg/m^3, finite and non-zero, or bounds "
+                       "[lo hi] of one sign with lo < hi within which it is unknown";
+    if (!contrast.isNumeric() || contrast.complex || contrast.sparse)
+        throw ArgumentError(ArgumentKind::type, "badContrast", text);
+    const std::size_t n = contrast.elements();
+    if (!contrast.isMatrix() || (n != 1 && n != 2))
+        throw ArgumentError(ArgumentKind::value, "badContrast", text);
+    const double low = arguments::valueAt(contrast, 0), high = arguments::valueAt(contrast, n - 1);
+    const bool known = n == 1;
+    if (!std::isfinite(low) || !std::isfinite(high) || low == 0.0 ||
+        (!known && !(low < high && (low > 0.0) == (high > 0.0))))
+        throw ArgumentError(ArgumentKind::value, "badContrast",
+                                       std::string(text) + " (got " + numberText(low) +
+                                           (known ? "" : " and " + numberText(high)) + ")");
+    ContrastChoice choice;
+    choice.model = known ? low : 0.5 * (low + high);
+    if (!known) choice.low = low, choice.high = high;
+    return choice;
+}
+
 void checkLoopOptions(const InversionOptions& o)
 {
     const std::pair<const char*, double> values[] = {
@@ -277,6 +306,11 @@ InversionSettings checkedSettings(const std::vector<OptionValue>& values, Spelli
     o.progressTolerance = find("tolerance").number;
     o.verbose = find("verbose").number != 0.0;
     o.prune = find("prune").number != 0.0;
+    const Checked& regional = find("regional");
+    const std::vector<std::string>& degrees = table[&regional - checked.data()].choices;
+    const std::string degree = !regional.isDefault ? regional.text : seed ? "none" : "constant";
+    o.regionalDegree =
+        static_cast<int>(std::find(degrees.begin(), degrees.end(), degree) - degrees.begin()) - 1;
     return s;
 }
 

@@ -5,10 +5,12 @@
 #ifndef LSGRAV_INVERSIONOPTIONS_H
 #define LSGRAV_INVERSIONOPTIONS_H
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Inversion.h"
+#include "argumentChecks.h"
 
 namespace lsgrav::inversion {
 
@@ -58,6 +60,17 @@ struct InversionSettings {
 /// Checks every option of the table in values (indexed like the table) and fills in the
 /// defaults; throws arguments::ArgumentError (badOption) naming the option in spelling.
 InversionSettings checkedSettings(const std::vector<OptionValue>& values, Spelling spelling);
+
+/// The contrast argument: one known density contrast, or bounds [lo hi] within which it is
+/// unknown (the model is made at their middle).
+struct ContrastChoice {
+    double model = 0.0;
+    double low = std::numeric_limits<double>::quiet_NaN(), high = std::numeric_limits<double>::quiet_NaN();
+};
+
+/// Checks the contrast: real numbers of any class, one finite non-zero value or two of one
+/// sign with lo < hi; throws arguments::ArgumentError (badContrast).
+ContrastChoice checkedContrast(const arguments::ArrayView& contrast);
 
 /// Checks the loop's options against the table's ranges (as InversionOptions holds them,
 /// Octave's names in the texts); throws arguments::ArgumentError (badOption).

@@ -218,11 +218,14 @@ void open(int nrhs, const mxArray* prhs[])
     const int id = reservedIdOf(prhs[1]);
     const MatrixView observed = realMatrix(prhs[2], "badObserved", "observed");
     const MatrixView startPsi = realMatrix(prhs[6], "badStartPsi", "startPsi");
-    const double contrast = arguments::checkContrast(hostArrayView(prhs[5]));
+    const ContrastChoice choice = checkedContrast(hostArrayView(prhs[5]));
+    const double contrast = choice.model;
     const MatrixView sigma = realMatrix(prhs[7], "badSigma", "sigma");
     const MaskView outside = maskOf(prhs[8], "outside");
     const MaskView inside = maskOf(prhs[9], "inside");
-    const InversionSettings settings = settingsOf(prhs[10]);
+    InversionSettings settings = settingsOf(prhs[10]);
+    settings.loop.contrastLow = choice.low;
+    settings.loop.contrastHigh = choice.high;
     std::vector<double> fromData;
     MatrixView start = startPsi;
     if (startPsi.count() == 0) {
@@ -337,11 +340,56 @@ mxArray* adviceOf(const Inversion& inversion)
     return out;
 }
 
+mxArray* matrixOf(const double* values, std::size_t rows, std::size_t columns)
+{
+    mxArray* a = mxCreateDoubleMatrix(rows, columns, mxREAL);
+    std::copy_n(values, rows * columns, mxGetPr(a));
+    return a;
+}
+
+// The regional: its degree and name, the coefficients and their standard errors (one row per
+// power of x - reference, one column per measured component), their units and the regional
+// at the stations.
+mxArray* regionalOf(const RegionalReport& report, int dataColumns)
+{
+    const char* names[] = {"degree", "name",      "coefficients", "standardErrors",
+                           "units",  "reference", "atStations"};
+    mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
+    const std::size_t S = report.atStations.size() / 2, terms = report.terms;
+    mxSetField(r, 0, "degree", mxCreateDoubleScalar(report.degree));
+    mxSetField(r, 0, "name", mxCreateString(report.name));
+    mxSetField(r, 0, "coefficients", matrixOf(report.coefficients.data(), terms, dataColumns));
+    mxSetField(r, 0, "standardErrors", matrixOf(report.standardErrors.data(), terms, dataColumns));
+    mxArray* units = mxCreateCellMatrix(terms, 1);
+    for (std::size_t k = 0; k < terms; ++k) mxSetCell(units, k, mxCreateString(report.units[k].c_str()));
+    mxSetField(r, 0, "units", units);
+    mxSetField(r, 0, "reference", mxCreateDoubleScalar(report.reference));
+    mxSetField(r, 0, "atStations", matrixOf(report.atStations.data(), S, dataColumns));
+    return r;
+}
+
 void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
 {
-    const char* names[] = {"Psi",      "band",       "predicted",  "chi2",    "mass",
-                           "dt",       "iterations", "stopReason", "seconds", "targetChi2",
-                           "dataUsed", "model",      "coverage",   "contrast", "pieces",
+    const char* names[] = {"Psi",
+                           "band",
+                           "predicted",
+                           "chi2",
+                           "mass",
+                           "dt",
+                           "iterations",
+                           "stopReason",
+                           "seconds",
+                           "targetChi2",
+                           "dataUsed",
+                           "model",
+                           "coverage",
+                           "contrast",
+                           "contrastError",
+                           "contrastBounds",
+                           "contrastOnBound",
+                           "regional",
+                           "massBeyondStations",
+                           "pieces",
                            "pruned"};
     mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
     const NBcont& band = inversion.band();
@@ -364,7 +412,13 @@ void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
     mxSetField(r, 0, "model", mxCreateString(inversion.model().name()));
     mxSetField(r, 0, "coverage",
                mxCreateString(inversion.model().coverage() == Coverage::binary ? "binary" : "fractional"));
-    mxSetField(r, 0, "contrast", mxCreateDoubleScalar(inversion.model().contrast()));
+    const RegionalReport report = inversion.regionalReport();
+    mxSetField(r, 0, "contrast", mxCreateDoubleScalar(report.contrast));
+    mxSetField(r, 0, "contrastError", mxCreateDoubleScalar(report.contrastError));
+    mxSetField(r, 0, "contrastBounds", matrixOf(report.contrastBounds, 1, 2));
+    mxSetField(r, 0, "contrastOnBound", mxCreateLogicalScalar(report.contrastOnBound));
+    mxSetField(r, 0, "regional", regionalOf(report, dataColumns));
+    mxSetField(r, 0, "massBeyondStations", mxCreateDoubleScalar(inversion.massBeyondStations()));
     mxSetField(r, 0, "pieces", piecesOf(inversion.pieces()));
     const char* prunedNames[] = {"sliverCells", "pieces"};
     mxArray* pruned = mxCreateStructMatrix(1, 1, 2, prunedNames);

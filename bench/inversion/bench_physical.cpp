@@ -63,6 +63,7 @@ public:
         updateSeconds += seconds(start);
         updatePairs += static_cast<double>(cells.size()) * stationCount();
     }
+    double stationPosition(int s) const override { return inner_->stationPosition(s); }
     bool recomputeCheaper(std::size_t changedCells) const override
     {
         return inner_->recomputeCheaper(changedCells);

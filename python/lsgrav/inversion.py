@@ -15,6 +15,39 @@ STOP_REASONS = ("target", "noProgress", "maxIterations", "bodyVanished", "interr
 
 
 @dataclass(eq=False)
+class Regional:
+    """The regional fitted with the body: for each measured component a polynomial in
+    ``x - reference`` whose coefficients are the weighted least-squares best fit for the
+    final body.
+
+    Attributes
+    ----------
+    degree : int
+        -1 (none), 0 (a constant: the base level), 1 (linear) ... 3.
+    name : str
+        ``"none"``, ``"constant"``, ``"linear"``, ``"quadratic"`` or ``"cubic"``.
+    coefficients : ndarray, shape (degree + 1, C)
+        Row k the coefficient of ``(x - reference)**k``, column c the component (gz, gx).
+    standard_errors : ndarray, shape (degree + 1, C)
+        From the final least-squares fit (the data's sigma, the shape held).
+    units : tuple of str
+        The unit of each row: ``"mGal"``, ``"mGal/m"``, ...
+    reference : float
+        Metres: the mean station position.
+    at_stations : ndarray, shape (S, C)
+        The regional at the stations, in the unit of observed.
+    """
+
+    degree: int
+    name: str
+    coefficients: np.ndarray
+    standard_errors: np.ndarray
+    units: tuple
+    reference: float
+    at_stations: np.ndarray
+
+
+@dataclass(eq=False)
 class InversionResult:
     """The state an inversion reached.
 
@@ -25,7 +58,8 @@ class InversionResult:
     band : Band
         The final band.
     predicted : ndarray, shape (S, C)
-        Predicted data, the shape of ``observed`` (C = 1: gz, C = 2: [gz, gx]).
+        Predicted data, the shape of ``observed`` (C = 1: gz, C = 2: [gz, gx]): the body's
+        at the final contrast plus the regional.
     chi2 : ndarray, shape (iterations + 1,)
         chi^2 at the start and after each accepted step.
     mass : ndarray, shape (iterations + 1,)
@@ -43,7 +77,17 @@ class InversionResult:
         Data that were not NaN.
     model, coverage : str
     contrast : float
-        kg/m^3.
+        kg/m^3: the final contrast (between the bounds when it was given as bounds).
+    contrast_error : float
+        Its standard error from the final fit; 0 when it was known or ended on a bound.
+    contrast_bounds : tuple of float
+        ``(lo, hi)``; ``(contrast, contrast)`` when it was known.
+    contrast_on_bound : bool
+        The best contrast for the final body lies on or beyond a bound.
+    regional : Regional
+    mass_beyond_stations : float
+        kg/m: the part of the mass whose cells lie beyond the first or the last station,
+        which the data constrain least.
     pieces : list of dict
         The body's connected pieces (cells with coverage > 0, 8-neighbours), the largest
         first: ``mass`` (kg/m), ``area`` (m^2), ``centroid`` (x, z) in metres.
@@ -71,6 +115,11 @@ class InversionResult:
     model: str
     coverage: str
     contrast: float
+    contrast_error: float
+    contrast_bounds: tuple
+    contrast_on_bound: bool
+    regional: Regional
+    mass_beyond_stations: float
     pieces: list
     pruned: dict
     warnings: list
@@ -99,6 +148,7 @@ class InversionResult:
     def __repr__(self):
         return (f"InversionResult({self.stop_reason} after {self.iterations} iterations, "
                 f"chi2/target {self.chi2[-1] / self.target_chi2:.3g}, mass {self.mass[-1]:.4g} kg/m, "
+                f"contrast {self.contrast:.4g} kg/m^3, regional {self.regional.name}, "
                 f"{self.seconds:.2f} s, {self.model} model, {self.coverage} coverage, "
                 f"{len(self.pieces)} piece(s))")
 
@@ -126,7 +176,7 @@ DEFAULTS = {option["name"]: option["default"] for option in OPTIONS}
 
 def invert(observed, stations, section, contrast, start_psi, *, sigma, target_chi2=None,
            max_iterations=None, alpha=None, bw=None, dt=None, resync=None, tolerance=None, coverage=None,
-           strike=None, verbose=None, prune=None, model=None, outside=None, inside=None):
+           strike=None, verbose=None, prune=None, model=None, regional=None, outside=None, inside=None):
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
     Every iteration runs in C++: curve points from the band's zero crossings, the speed
@@ -145,8 +195,12 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         ``[x, z]`` in metres, z positive down. ``None`` with ``model="seed"``: the seed
         stations are one per column, given by the gridinfo.
     section : Section, or array_like of 8 floats with ``model="seed"`` (gridinfo)
-    contrast : float
-        Density contrast of the body, kg/m^3 (negative for a basin).
+    contrast : float or (lo, hi)
+        Density contrast of the body, kg/m^3 (negative for a basin). A pair ``(lo, hi)`` of
+        one sign: the contrast is unknown within those bounds, and at every step the best
+        one for the present body is fitted with the regional and clamped to them. A smaller
+        and denser body often fits as well as a larger and lighter one: the bounds say
+        what the data cannot.
     start_psi : array_like, shape (M, N), or None
         Starting level set in cell units, negative inside. None (the default way to call
         it): the start built from the data, ``start_model(section, "data", observed, ...)``,
@@ -183,6 +237,12 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         of ``inside`` and the pieces holding one stay. The removal is a step of dt 0; the
         loop then settles under its stop rules for at most 50 more steps.
     model : {"physical", "seed"}, default 'physical'
+    regional : {"none", "constant", "linear", "quadratic", "cubic"}, optional
+        The regional of each measured component, a polynomial in x fitted with the body at
+        every step (the speed comes from the residual after it): by default ``"constant"``
+        (an unknown base level) with the physical model and ``"none"`` with the seed model.
+        A constant can absorb part of a wide body's anomaly on a short profile: watch its
+        standard error, and let the profile reach past the anomaly.
     outside, inside : array_like of bool, shape (M, N), optional
         Cells that must stay outside / inside; enforced after every step.
 
@@ -243,6 +303,7 @@ def _result(loop, section, stations, options):
     fields = loop.result()
     fields["band"] = Band(**fields["band"])
     fields["warnings"] = [WARNINGS[reason](text) for reason, text in loop.advice()]
+    fields["regional"] = Regional(**fields["regional"])
     chosen = {name: DEFAULTS[name] if value is None else value for name, value in options.items()}
     return InversionResult(**fields, section=section, stations=stations,
                            options={name: value for name, value in chosen.items() if value is not None})

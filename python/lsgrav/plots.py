@@ -117,6 +117,10 @@ def plot_result(result, section, stations=None, observed=None, sigma=None, truth
                           gid="observed")
         data.plot(sx[order], predicted[order, k] / scale, "-" if k == 0 else "--", color="black", lw=1.2,
                   label=f"predicted {names[k]}", gid="predicted")
+        regional = getattr(result, "regional", None)
+        if regional is not None and regional.degree >= 0:
+            data.plot(sx[order], np.asarray(regional.at_stations)[order, k] / scale, ":", color="black",
+                      lw=1.2, label=f"regional {names[k]}", gid="regional")
     data.set_ylabel(f"gravity anomaly ({data_unit})")
     data.set_title("data", fontsize=9)
     data.legend(fontsize=8)

@@ -106,7 +106,8 @@ namespace {
 // and the masks, checked.
 struct Survey {
     Argument data, spread;
-    double contrast;
+    double contrast;  ///< the model's: the given one, or the middle of the bounds
+    double contrastLow, contrastHigh;  ///< the bounds; NaN when the contrast is known
     Mask outside, inside;
 };
 
@@ -114,7 +115,8 @@ Survey surveyOf(py::handle observed, py::handle contrast, py::handle sigma, py::
                 py::handle inside)
 {
     const Argument density = doubleArgument(contrast);
-    Survey survey{doubleArgument(observed), doubleArgument(sigma), arguments::checkContrast(density.view),
+    const inv::ContrastChoice choice = inv::checkedContrast(density.view);
+    Survey survey{doubleArgument(observed), doubleArgument(sigma), choice.model, choice.low, choice.high,
                   maskOf(outside), maskOf(inside)};
     realMatrix(survey.data, "badObserved", "observed must be a real double matrix");
     realMatrix(survey.spread, "badSigma", "sigma must be a real double matrix");
@@ -140,7 +142,7 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
                          py::handle stations)
 {
     translatingErrors("lsgravInvert", [&] {
-        const inv::InversionSettings settings = settingsOf(options);
+        inv::InversionSettings settings = settingsOf(options);
         const Survey survey = surveyOf(observed, contrast, sigma, outside, inside);
         // None as the start: the start from the data (physical model).
         std::vector<double> fromData;
@@ -161,6 +163,8 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
             realMatrix(*start, "badStartPsi", "startPsi must be a real double matrix");
             startView = matrixOf(*start);
         }
+        settings.loop.contrastLow = survey.contrastLow;
+        settings.loop.contrastHigh = survey.contrastHigh;
         std::unique_ptr<inv::ForwardModel> forward;
         if (settings.model == "seed") {
             const Argument gridinfo = doubleArgument(geometry);
@@ -236,7 +240,31 @@ py::dict PyInversion::result() const
     out["data_used"] = r.dataUsed();
     out["model"] = r.model().name();
     out["coverage"] = r.model().coverage() == inv::Coverage::binary ? "binary" : "fractional";
-    out["contrast"] = r.model().contrast();
+    const inv::RegionalReport report = r.regionalReport();
+    out["contrast"] = report.contrast;
+    out["contrast_error"] = report.contrastError;
+    out["contrast_bounds"] = py::make_tuple(report.contrastBounds[0], report.contrastBounds[1]);
+    out["contrast_on_bound"] = report.contrastOnBound;
+    out["mass_beyond_stations"] = r.massBeyondStations();
+    // Coefficients and errors (terms, C): row k the power k of x - reference, as Octave's.
+    const std::size_t terms = report.terms;
+    DoubleArray coefficients = zeroMatrix(terms, dataColumns_), errors = zeroMatrix(terms, dataColumns_);
+    std::copy_n(report.coefficients.begin(), terms * dataColumns_, coefficients.mutable_data());
+    std::copy_n(report.standardErrors.begin(), terms * dataColumns_, errors.mutable_data());
+    DoubleArray atStations = zeroMatrix(S, dataColumns_);
+    std::copy_n(report.atStations.begin(), static_cast<std::size_t>(S) * dataColumns_,
+                atStations.mutable_data());
+    py::dict regional;
+    regional["degree"] = report.degree;
+    regional["name"] = report.name;
+    regional["coefficients"] = coefficients;
+    regional["standard_errors"] = errors;
+    py::list units;
+    for (const std::string& unit : report.units) units.append(unit);
+    regional["units"] = py::tuple(units);
+    regional["reference"] = report.reference;
+    regional["at_stations"] = atStations;
+    out["regional"] = regional;
     py::list pieces;
     for (const inv::Piece& piece : r.pieces()) {
         py::dict entry;

@@ -106,6 +106,11 @@ REFUSALS = [
     ({"target_chi2": True}, TypeError, "badOption", "target_chi2 must be a real number > 0"),
     ({"strike": 1e-9}, ValueError, "badOption", "strike must be a real number >= 1e-6"),
     ({"tolerance": [1e-3]}, TypeError, "badOption", "tolerance must be"),
+    ({"regional": "quartic"}, ValueError, "badOption", "'none', 'constant'"),
+    ({"regional": 1}, TypeError, "badOption", "regional must be"),
+    ({"contrast": (600, 300)}, ValueError, "badContrast", "lo < hi"),
+    ({"contrast": (-300, 300)}, ValueError, "badContrast", "of one sign"),
+    ({"contrast": (300, 400, 500)}, ValueError, "badContrast", "bounds [lo hi]"),
 ]
 
 
@@ -141,6 +146,28 @@ def test_the_docstring_and_signature_follow_the_options_table():
         assert entry, option["name"]
         if option["default_text"]:
             assert f"default {option['default_text']}" in entry.group(1), (option["name"], entry.group(1))
+
+
+def test_a_base_level_is_fitted_with_the_body():
+    """A buried cylinder (the line-mass formula) under a base level of 0.2 mGal: the default
+    regional of the physical model finds the base level and the mass; without it the body
+    grows to carry the offset."""
+    section = lsgrav.Section.from_centres(np.arange(30) * 10.0 + 5, np.arange(60) * 10.0 + 5)
+    x = np.arange(-595.0, 1196.0, 20.0)
+    stations = np.column_stack([x, np.zeros_like(x)])
+    Z, X = np.meshgrid(section.z, section.x, indexing="ij")
+    line_mass = 500 * np.pi * 50.0**2
+    gz = 2 * 6.6743e-11 * line_mass * 120 / ((x - 300) ** 2 + 120**2) * 1e5
+    observed = gz + 0.2 + 0.009 * np.sqrt(2) * np.sin(1.7 * np.arange(1, x.size + 1))
+    start = np.maximum(abs(Z - 140) - 110, abs(X - 300) - 150) / 10
+    r = lsgrav.invert(observed, stations, section, 500, start, sigma=0.01)
+    assert r.stop_reason == "target" and r.regional.name == "constant"
+    assert abs(r.mass[-1] / line_mass - 1) < 0.05
+    assert abs(r.regional.coefficients[0, 0] - 0.2) < 3 * r.regional.standard_errors[0, 0]
+    assert r.regional.units == ("mGal",)
+    np.testing.assert_allclose(r.regional.at_stations, r.regional.coefficients[0, 0])
+    plain = lsgrav.invert(observed, stations, section, 500, start, sigma=0.01, regional="none")
+    assert plain.stop_reason != "target" or abs(plain.mass[-1] / line_mass - 1) > 0.5
 
 
 def test_interrupt_keeps_the_state_reached(monkeypatch):

@@ -73,7 +73,7 @@ function masksKeepGravityExact ()
   assert (all (updated.Psi(outside) >= 0.5), 'a forbidden cell is partly covered');
   assert (all (updated.Psi(inside) <= -0.5), 'a held cell is not fully covered');
   assert (updated.chi2, full.chi2, -1e-5);
-  assert (updated.predicted, ...
+  assert (updated.predicted - updated.regional.atStations, ...
           sectionGravity (updated.Psi, section, stations, 400, 'coverage', 'fractional'), -1e-10);
 end
 
@@ -101,7 +101,7 @@ function dataRules ()
   assert (gapped.chi2, weighted.chi2, -1e-9);
   assert (gapped.Psi, weighted.Psi, 1e-9);
 
-  vanished = run (zeros (size (g)), sigma);
+  vanished = run (zeros (size (g)), sigma, 'regional', 'none');
   assert (strcmp (vanished.stopReason, 'bodyVanished'), vanished.stopReason);
   % No cell is inside any more; the coverage ramp may leave a trace outside the front.
   assert (all (vanished.Psi(:) > 0) && vanished.mass(end) < 0.01 * vanished.mass(1));

@@ -75,6 +75,15 @@ function test_lsgravInvert_refusals ()
     {g, [], gi, 400, start, 'sigma', s, 'model', repmat('a', 1, 70)}, 'badOption', repmat('a', 1, 70)
     {physical{:}, 'strike', 1e-9},                                 'badOption',     '>= 1e-6'
     {gp, st, badRows, 400, start, 'sigma', 0.01},                  'badSection',    'rows must be a whole'
+    % the regional and the contrast's bounds
+    {physical{:}, 'regional', 'quartic'},                          'badOption',     '''none'', ''constant'''
+    {physical{:}, 'regional', 1},                                  'badOption',     'regional must be'
+    {gp(1:3, :), st(1:3, :), sec, 400, start, 'sigma', 0.01, 'regional', 'cubic'}, 'badOption', ...
+      'needs gz data at 4 station positions'
+    {gp, st, sec, [600 300], start, 'sigma', 0.01},                'badContrast',   'lo < hi'
+    {gp, st, sec, [-300 300], start, 'sigma', 0.01},               'badContrast',   'of one sign'
+    {gp, st, sec, [300 400 500], start, 'sigma', 0.01},            'badContrast',   'bounds [lo hi]'
+    {gp, st, sec, [300 Inf], start, 'sigma', 0.01},                'badContrast',   'finite'
     {g, [], gi, 400, start, 'sigma', s, 'strike', 1000, seed{:}},  'badOption',     'strike'
     {g, [], gi, 400, start, 'sigma', s, 'model', 'other'},         'badOption',     'physical'
     {g, [], gi, 400, start, 'sigma', s, 'colour', 1},              'badOption',     'unknown option'
@@ -95,6 +104,7 @@ function test_lsgravInvert_refusals ()
   end
   r = lsgravInvert (g, [], gi, 400, start, 'sigma', s, seed{:});
   assert (strcmp (r.stopReason, 'target'), r.stopReason);
+  assert (r.regional.degree == -1, 'the seed model fits no regional by default');
   % Accepted as every section function accepts them: an integer contrast, 0/1 switches,
   % a whole number of another class.
   r = lsgravInvert (gp, st, sec, int32 (400), start, 'sigma', 0.01, 'verbose', 0, ...

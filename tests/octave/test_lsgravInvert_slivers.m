@@ -34,8 +34,10 @@ function test_lsgravInvert_slivers ()
   addpath (examples);
   [at, gz, s] = lsgravReadStations (fullfile (examples, 'twoBodies.csv'));
   [shipped, air] = lsgravSurveySection (at, 150, 10, 'padding', 100);
+  % Its gravity is tied to the datum (no base level to fit): a slab start and a free
+  % base level would trade a uniform layer for a constant.
   two = lsgravInvert (gz, at, shipped, 350, lsgravStartModel (shipped, 'slab', [-160 100]), ...
-                      'sigma', s, 'outside', air);
+                      'sigma', s, 'outside', air, 'regional', 'none');
   bodies = twoBodiesTruth ();
   assert (numel (two.pieces) == 2, '%d pieces', numel (two.pieces));
   centroids = sortrows (vertcat (two.pieces.centroid));

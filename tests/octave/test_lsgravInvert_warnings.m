@@ -44,9 +44,9 @@ function test_lsgravInvert_warnings ()
   assert (any (strcmp ({r.warnings.reason}, 'shortStrike')) && isempty (strfind (printed, 'strike')));
 
   % single, int32 and logical data run as their double values would.
-  reference = invert (section, start, air, clean);
+  reference = invert (section, start, air, {clean{1:4}, {'regional', 'none'}});
   converted = invert (section, single (start), air, {single(observed), int32(stations), int32(400), ...
-                                                     single(sigma), {}});
+                                                     single(sigma), {'regional', 'none'}});
   assert (converted.mass(end), reference.mass(end), -1e-5);
   flags = invert (section, start, air, {(observed > 0.2), stations, 400, true, {'maxIterations', 3}});
   assert (flags.iterations <= 3);
@@ -56,7 +56,7 @@ function test_lsgravInvert_warnings ()
   [at, gz, s] = lsgravReadStations (fullfile (examples, 'twoBodies.csv'));
   [shipped, ground] = lsgravSurveySection (at, 150, 10, 'padding', 100);
   r = lsgravInvert (gz, at, shipped, 350, lsgravStartModel (shipped, 'slab', [-160 100]), 'sigma', s, ...
-                    'outside', ground);
+                    'outside', ground, 'regional', 'none');
   assert (isempty (r.warnings), 'twoBodies warns: %s', strjoin ({r.warnings.reason}, ', '));
 end
 

@@ -65,6 +65,15 @@ function test_plot ()
   assert (! isempty (strfind (get (get (depthAxes, 'title'), 'string'), 'vertical exaggeration 2.5')));
   close (handle);
 
+  % A fitted regional is drawn beside the data, at the stations.
+  result.regional = struct ('degree', 1, 'name', 'linear', 'atStations', [0.1 + stations(:, 1) * 1e-4, ...
+                                                                          zeros(21, 1)]);
+  regionalFigure = lsgravPlot (result);
+  regionalCloser = onCleanup (@() close (regionalFigure));
+  drawn = findobj (regionalFigure, 'tag', 'regional');
+  assert (any (arrayfun (@(l) isequal (get (l, 'ydata')(:), result.regional.atStations(:, 1)), drawn)), ...
+          'the regional of gz is not drawn');
+
   id = 'lsgrav:lsgravPlot:';
   bad = {
     % call                                                          identifier

@@ -84,6 +84,8 @@ mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag);
 /* A sparse array stores only its non-zeros (nzmax of them), not one element per cell. */
 mxArray* mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
+void mxSetCell(mxArray* array, mwIndex index, mxArray* value);
+mxArray* mxGetCell(const mxArray* array, mwIndex index);
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int fieldCount, const char** fieldNames);
 void mxDestroyArray(mxArray* array);
 

@@ -351,7 +351,25 @@ mxArray* mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax)
 
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n)
 {
-    return newArray(mxCELL_CLASS, m, n, mxREAL, 0);
+    mxArray* array = newArray(mxCELL_CLASS, m, n, mxREAL, 0);
+    array->fieldValues.assign(checkedCount(m, n), nullptr);  // a cell's elements, as a struct's values
+    return array;
+}
+
+void mxSetCell(mxArray* array, mwIndex index, mxArray* value)
+{
+    if (valid(array)->classId != mxCELL_CLASS || index >= array->fieldValues.size())
+        misuse("mxSetCell outside a cell array");
+    mxArray*& slot = array->fieldValues[index];
+    if (slot && slot != value) mxDestroyArray(slot);
+    slot = value ? valid(value) : nullptr;
+}
+
+mxArray* mxGetCell(const mxArray* array, mwIndex index)
+{
+    if (valid(array)->classId != mxCELL_CLASS || index >= array->fieldValues.size())
+        misuse("mxGetCell outside a cell array");
+    return array->fieldValues[index];
 }
 
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int fieldCount, const char** fieldNames)
