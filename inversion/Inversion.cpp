@@ -463,7 +463,7 @@ double Inversion::tryStep(double dt)
     current_.changedInd.clear();
     collectTouched(current_.indices);
     moveFront();
-    collectTouched(current_.indices);
+    if (refreshEveryStep_) collectTouched(current_.indices);  // the rebuilt band; a kept one is touched
     if (enforceMasks() && refreshEveryStep_) {
         checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
         collectTouched(current_.indices);
