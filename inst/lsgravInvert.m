@@ -51,7 +51,8 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   Options, as name-value pairs (defaults in brackets). The compiled module holds
   %   their table: lsgravInvertSession ('options') lists each with its accepted values.
   %     'sigma'          required: standard deviation of each datum, one value or one
-  %                      per datum (size of observed), all > 0, in the unit of observed
+  %                      per datum (size of observed), > 0 (a missing datum's may be
+  %                      NaN), in the unit of observed
   %     'targetChi2'     stop when chi^2 <= this, a number > 0 [the number of data
   %                      used: the discrepancy principle]
   %     'maxIterations'  accepted steps at most, a whole number >= 0 [500]

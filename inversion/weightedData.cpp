@@ -33,9 +33,10 @@ WeightedData weightedData(MatrixView observed, MatrixView sigma, int stations)
             "sizesDisagree",
             "sigma must be one value or one per datum (" + sizeText(observed.rows, observed.columns) +
                 "), not " + sizeText(sigma.rows, sigma.columns));
-    for (long i = 0; i < sigma.count(); ++i)
-        require(std::isfinite(sigma.data[i]) && sigma.data[i] > 0.0, "badSigma",
-                "sigma must be finite and > 0: the standard deviation of each datum");
+    // A missing datum's sigma is not used: a station file leaves it empty (NaN).
+    const char* const sigmaText = "sigma must be finite and > 0: the standard deviation of each datum "
+                                  "(a missing datum's may be NaN)";
+    if (sigma.count() == 1) require(std::isfinite(sigma.data[0]) && sigma.data[0] > 0.0, "badSigma", sigmaText);
     WeightedData out;
     out.observed.assign(2 * S, 0.0);
     out.inverseVariance.assign(2 * S, 0.0);
@@ -44,6 +45,7 @@ WeightedData weightedData(MatrixView observed, MatrixView sigma, int stations)
         require(!std::isinf(value), "badObserved", "observed must hold finite values or NaN (left out)");
         if (std::isnan(value)) continue;
         const double s = sigma.count() == 1 ? sigma.data[0] : sigma.data[i];
+        require(std::isfinite(s) && s > 0.0, "badSigma", sigmaText);
         out.observed[i] = value;
         out.inverseVariance[i] = 1.0 / (s * s);
         if (!std::isfinite(out.inverseVariance[i])) {

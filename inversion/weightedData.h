@@ -17,7 +17,7 @@ struct WeightedData {
 };
 
 /// Checks observed (S x 1 gz or S x 2 [gz gx], finite or NaN) and sigma (one value or one per
-/// datum, finite, > 0, 1/sigma^2 finite) and weighs them; throws arguments::ArgumentError with
+/// datum, finite, > 0, 1/sigma^2 finite, where the datum is not NaN) and weighs them; throws arguments::ArgumentError with
 /// reason sizesDisagree, badSigma, badObserved or noData.
 WeightedData weightedData(MatrixView observed, MatrixView sigma, int stations);
 

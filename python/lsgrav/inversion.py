@@ -206,7 +206,8 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         it): the start built from the data, ``start_model(section, "data", observed, ...)``,
         honouring ``outside``, ``inside`` and ``strike`` (physical model).
     sigma : float or array_like of the shape of observed
-        Standard deviation of each datum, > 0, in the unit of observed. Required.
+        Standard deviation of each datum, > 0 (a missing datum's may be NaN), in the unit
+        of observed. Required.
     target_chi2 : float, optional
         Stop when chi^2 <= this (> 0); by default the number of data used.
     max_iterations : int, default 500
