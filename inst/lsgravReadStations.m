@@ -56,23 +56,24 @@ function [stations, observed, sigma] = lsgravReadStations (file, varargin)
   %   See also lsgravWriteStations, lsgravSurveySection, lsgravInvert.
 
   opts = readOptions (varargin{:});
-  [lines, lineNumbers] = dataLines (file);
-  if (isempty (lines))
+  [text, lines] = fileLines (file);
+  kept = find (lines.kept);
+  if (isempty (kept))
     fail ('empty', 'lsgravReadStations: %s holds no header and no stations', file);
   end
+  headerLine = kept(1);
+  header = text(lines.starts(headerLine):lines.ends(headerLine));
   delimiter = opts.delimiter;
   if (isempty (delimiter))
-    delimiter = guessDelimiter (lines{1});
+    delimiter = guessDelimiter (header);
   end
-  columns = headerColumns (lines{1}, lineNumbers(1), delimiter, opts);
-  if (numel (lines) < 2)
-    fail ('empty', 'lsgravReadStations: %s has a header (line %d) but no stations', ...
-          file, lineNumbers(1));
+  columns = headerColumns (header, headerLine, delimiter, opts);
+  data = kept(2:end);
+  if (isempty (data))
+    fail ('empty', 'lsgravReadStations: %s has a header (line %d) but no stations', file, headerLine);
   end
-
-  fields = splitFields (lines(2:end), lineNumbers(2:end), delimiter, numel (columns));
-  lineNumbers = lineNumbers(2:end);
-  value = @(name) columnValues (fields, columns, name, lineNumbers);
+  fields = fieldBounds (text, lines, data, delimiter, numel (columns));
+  value = @(name) columnValues (text, fields, columns, name, data);
 
   x = value ('x');
   if (any (strcmp ({columns.name}, 'z')))
@@ -81,7 +82,7 @@ function [stations, observed, sigma] = lsgravReadStations (file, varargin)
     z = -value ('elevation');
   end
   stations = [x, z];
-  refuseDuplicates (stations, lineNumbers);
+  refuseDuplicates (stations, data);
 
   observed = value ('gz');
   if (any (strcmp ({columns.name}, 'gx')))
@@ -93,7 +94,11 @@ function [stations, observed, sigma] = lsgravReadStations (file, varargin)
     if (any (strcmp ({columns.name}, 'sigma_gx')))
       sigma(:, 2) = value ('sigma_gx');
     end
-    checkSigma (sigma, observed, lineNumbers, columns);
+    checkSigma (sigma, observed, data, columns);
+  elseif (nargout > 2)
+    warning ('lsgrav:lsgravReadStations:noSigma', ['lsgravReadStations: %s has no sigma column, ' ...
+             'so sigma is []; give lsgravInvert the standard deviation of the data as ''sigma'', s ' ...
+             '(in mGal), or add a sigma column (lsgravWriteStations (..., ''sigma'', s) writes one)'], file);
   end
 end
 
@@ -110,7 +115,10 @@ function opts = readOptions (varargin)
   opts.delimiter = strrep (opts.delimiter, '\t', char (9));
 end
 
-function [lines, numbers] = dataLines (file)
+function [text, lines] = fileLines (file)
+  % The file's text with every line ending made a newline (and one after the last line),
+  % and where each line starts and ends; kept marks the lines that are neither blank nor
+  % comments. All of it is linear in the file: no line is padded to another's length.
   if (~ischar (file) || exist (file, 'file') ~= 2)
     fail ('noFile', 'lsgravReadStations: cannot find the file "%s"', num2str (file));
   end
@@ -118,12 +126,97 @@ function [lines, numbers] = dataLines (file)
   if (numel (text) >= 3 && all (double (text(1:3)) == [239 187 191]))
     text = text(4:end);                        % a UTF-8 byte-order mark
   end
-  lines = regexp (text, '\r?\n|\r', 'split');
-  numbers = 1:numel (lines);
-  padded = [char(strtrim (lines)), blanks(numel (lines))'];  % a blank where a line is empty
-  keep = padded(:, 1)' ~= ' ' & padded(:, 1)' ~= '#';
-  lines = lines(keep);
-  numbers = numbers(keep);
+  cr = find (text == char (13));
+  if (~isempty (cr))
+    pair = cr(cr < numel (text));
+    pair = pair(text(pair + 1) == char (10));
+    text(pair) = [];                            % CR LF: the LF ends the line
+    text(text == char (13)) = char (10);        % a CR alone ends it too
+  end
+  if (isempty (text) || text(end) ~= char (10))
+    text(end + 1) = char (10);
+  end
+  ends = find (text == char (10));
+  lines.starts = [1, ends(1:end - 1) + 1];
+  lines.ends = ends - 1;
+  refuseInvalidText (text, ends);
+  long = find (lines.ends - lines.starts + 1 > maxLineLength (), 1);
+  if (~isempty (long))
+    fail ('badLine', 'lsgravReadStations: line %d holds %d characters; a line holds at most %d', ...
+          long, lines.ends(long) - lines.starts(long) + 1, maxLineLength ());
+  end
+  blank = text == ' ' | text == char (9) | text == char (10);
+  visible = find (~blank);
+  [first, present] = firstAtOrAfter (visible, lines.starts, lines.ends);
+  lines.kept = present;
+  lines.kept(present) = text(first(present)) ~= '#';
+  lines.visible = visible;
+end
+
+function n = maxLineLength ()
+  n = 10000;
+end
+
+function refuseInvalidText (text, ends)
+  % Bytes that are not UTF-8 are refused, naming the line of the first.
+  bytes = double (text);
+  high = find (bytes >= 128);
+  if (isempty (high))
+    return;
+  end
+  b = bytes(high);
+  follows = zeros (size (bytes));              % continuation bytes each lead byte needs
+  follows(high(b >= 194 & b <= 223)) = 1;
+  follows(high(b >= 224 & b <= 239)) = 2;
+  follows(high(b >= 240 & b <= 244)) = 3;
+  expected = false (size (bytes));
+  lead = find (follows > 0);
+  bad = high(b == 192 | b == 193 | b >= 245);
+  for k = 1:3
+    withK = lead(follows(lead) >= k);
+    beyond = withK + k > numel (bytes);
+    bad = [bad, withK(beyond)];
+    expected(withK(~beyond) + k) = true;
+  end
+  continuation = bytes >= 128 & bytes <= 191;
+  bad = [bad, find(xor (expected, continuation))];
+  % The second byte's range after E0, ED, F0 and F4 (no overlong forms, no surrogates).
+  second = @(value, lo, hi) lead(bytes(lead) == value & lead < numel (bytes) ...
+                                 & (bytes(min (lead + 1, end)) < lo | bytes(min (lead + 1, end)) > hi));
+  bad = [bad, second(224, 160, 191), second(237, 128, 159), second(240, 144, 191), second(244, 128, 143)];
+  if (~isempty (bad))
+    line = 1 + sum (ends < min (bad));
+    fail ('badEncoding', ['lsgravReadStations: line %d is not UTF-8 text; save the file as UTF-8 ' ...
+          '(Latin-1 and other encodings are not read)'], line);
+  end
+end
+
+function [first, present] = firstAtOrAfter (positions, starts, ends)
+  % The first of the sorted positions within [starts(k), ends(k)] for each k; present
+  % says whether there is one.
+  if (isempty (positions))
+    first = ones (size (starts));
+    present = false (size (starts));
+    return;
+  end
+  index = lookup (positions, starts - 0.5) + 1;
+  present = index <= numel (positions);
+  first = ones (size (starts));
+  first(present) = positions(index(present));
+  present = present & first <= ends;
+end
+
+function [last, present] = lastAtOrBefore (positions, starts, ends)
+  if (isempty (positions))
+    last = ones (size (starts));
+    present = false (size (starts));
+    return;
+  end
+  index = lookup (positions, ends);
+  present = index >= 1;
+  last = ones (size (starts));
+  last(present) = positions(index(present));
+  present = present & last >= starts;
 end
 
 function delimiter = guessDelimiter (header)
@@ -136,33 +229,46 @@ function delimiter = guessDelimiter (header)
   end
 end
 
+function table = columnNames ()
+  % Each column's name, its aliases, and the kind of its unit (doc/station-files.md).
+  table = {'x',         {'distance', 'offset', 'position'},                          'length';
+           'z',         {'depth'},                                                   'length';
+           'elevation', {'elev', 'height', 'altitude'},                              'length';
+           'gz',        {'gravity', 'bouguer', 'anomaly', 'bouguer_anomaly', 'gravity_anomaly'}, ...
+                                                                                     'gravity';
+           'gx',        {},                                                          'gravity';
+           'sigma',     {'error', 'uncertainty', 'std'},                             'gravity';
+           'sigma_gx',  {},                                                          'gravity'};
+end
+
 function columns = headerColumns (header, lineNumber, delimiter, opts)
   % One entry per field of the header: its known name ('' for an ignored column)
   % and the factor that takes its values to metres or mGal.
   names = strtrim (strsplit (header, delimiter, 'CollapseDelimiters', false));
-  columns = struct ('name', {}, 'label', {}, 'scale', {}, 'count', {});
-  known = {'x', 'length'; 'z', 'length'; 'elevation', 'length'; 'gz', 'gravity';
-           'gx', 'gravity'; 'sigma', 'gravity'; 'sigma_gx', 'gravity'};
+  columns = struct ('name', {}, 'label', {}, 'scale', {}, 'unit', {}, 'count', {});
+  table = columnNames ();
   for k = 1:numel (names)
     label = regexprep (names{k}, '^"(.*)"$', '$1');
     parts = regexp (label, '^\s*([^\[\(]*?)\s*(?:[\[\(]\s*([^\]\)]*?)\s*[\]\)])?\s*$', 'tokens', 'once');
     parts(end + 1:2) = {''};                   % no unit, or not a name[unit] label
-    name = lower (parts{1});
-    row = find (strcmp (known(:, 1), name));
+    name = regexprep (lower (parts{1}), '[\s-]+', '_');
+    row = find (strcmp (table(:, 1), name) | cellfun (@(aliases) any (strcmp (aliases, name)), table(:, 2)));
     scale = 1;
+    unit = '';
     if (isempty (row))
       name = '';
     else
+      name = table{row, 1};
       unit = parts{2};
       if (isempty (unit))
-        unit = opts.([known{row, 2} 'Unit']);
+        unit = opts.([table{row, 3} 'Unit']);
       end
-      scale = unitScale (unit, known{row, 2}, sprintf ('line %d, column %d (%s)', lineNumber, k, label));
+      scale = unitScale (unit, table{row, 3}, sprintf ('line %d, column %d (%s)', lineNumber, k, label));
     end
-    columns(k) = struct ('name', name, 'label', label, 'scale', scale, 'count', 1);
+    columns(k) = struct ('name', name, 'label', label, 'scale', scale, 'unit', unit, 'count', 1);
   end
   present = {columns.name};
-  for name = {'x', 'z', 'elevation', 'gz', 'gx', 'sigma', 'sigma_gx'}
+  for name = table(:, 1)'
     where = find (strcmp (present, name{1}));
     if (numel (where) > 1)
       fail ('badHeader', 'lsgravReadStations: line %d names column %s twice (columns %d and %d)', ...
@@ -188,50 +294,168 @@ function columns = headerColumns (header, lineNumber, delimiter, opts)
   columns(1).count = 1 + any (strcmp (present, 'gx'));
 end
 
-function fields = splitFields (lines, lineNumbers, delimiter, count)
-  % A cell matrix of the fields, one row per station line.
-  parts = regexp (lines, regexptranslate ('escape', delimiter), 'split');
-  counts = cellfun ('prodofsize', parts);
-  wrong = find (counts ~= count, 1);
+function fields = fieldBounds (text, lines, data, delimiter, count)
+  % Where each field of the station lines starts and ends (count x stations): a line must
+  % hold count fields, or one more that is blank (a trailing delimiter).
+  starts = lines.starts(data);
+  ends = lines.ends(data);
+  isData = false (1, numel (lines.starts));
+  isData(data) = true;
+  separators = find (text == delimiter);
+  lineOf = lookup (lines.starts, separators);
+  separators = separators(isData(lineOf));
+  lineOf = lineOf(isData(lineOf));
+  perLine = accumarray (lineOf(:), 1, [numel(lines.starts), 1])';
+  perLine = perLine(data);
+  extra = find (perLine == count);             % one field more: only a blank one is tolerated
+  if (~isempty (extra))
+    lastSeparator = cumsum (perLine);
+    last = separators(lastSeparator(extra));
+    [~, visible] = firstAtOrAfter (lines.visible, last + 1, ends(extra));
+    trailing = ~visible;
+    perLine(extra(trailing)) = count - 1;
+    ends(extra(trailing)) = last(trailing) - 1;
+    drop = false (size (separators));
+    drop(lastSeparator(extra(trailing))) = true;
+    separators(drop) = [];
+  end
+  wrong = find (perLine ~= count - 1, 1);
   if (~isempty (wrong))
     fail ('badLine', 'lsgravReadStations: line %d has %d fields where the header has %d', ...
-          lineNumbers(wrong), counts(wrong), count);
+          data(wrong), perLine(wrong) + 1, count);
   end
-  fields = vertcat (parts{:});
+  inner = reshape (separators, count - 1, numel (data));
+  fields.starts = [starts; inner + 1];
+  fields.ends = [inner - 1; ends];
+  fields.visible = lines.visible;
 end
 
-function values = columnValues (fields, columns, name, lineNumbers)
-  % The numbers of one column in metres or mGal. Positions must be finite numbers;
-  % a datum may be missing (empty or NaN), which gives NaN.
+function values = columnValues (text, fields, columns, name, lineNumbers)
+  % The numbers of one column in metres or mGal. Positions must be finite numbers; a datum
+  % may be missing (empty or NaN), which gives NaN. Only plain decimals with ASCII digits
+  % and a point: str2double alone would take "1,5" as 15.
   k = find (strcmp ({columns.name}, name));
-  text = strtrim (fields(:, k));
-  if (any (~cellfun ('isempty', strfind (text, '"'))))
-    text = strtrim (regexprep (text, '^"(.*)"$', '$1'));
-  end
-  % Only plain decimal numbers: str2double alone would take "1,5" as 15. One match
-  % over the column's lines is much faster than one per field.
-  joined = strjoin (text', char (10));
-  matched = regexp (joined, '^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$', 'lineanchors', 'start');
-  number = ismember ([1, find(joined == char (10)) + 1], matched)';
-  missing = cellfun ('isempty', text) | strcmpi (text, 'nan') | strcmpi (text, '+nan') ...
-            | strcmpi (text, '-nan');
+  [first, last, empty] = trimmedField (text, fields.visible, fields.starts(k, :), fields.ends(k, :));
+  lengths = last - first + 1;
+  lowered = lower (text);
+  at = @(offset) lowered(min (first + offset, numel (text)));
+  signed = at (0) == '+' | at (0) == '-';
+  missing = empty | (lengths == 3 & at (0) == 'n' & at (1) == 'a' & at (2) == 'n') ...
+            | (lengths == 4 & signed & at (1) == 'n' & at (2) == 'a' & at (3) == 'n');
+  candidate = find (~missing);
   isDatum = any (strcmp (name, {'gz', 'gx', 'sigma', 'sigma_gx'}));
-  values = nan (size (text));
-  values(number) = str2double (text(number));
+  values = nan (numel (first), 1);
+  number = false (numel (first), 1);
+  if (~isempty (candidate))
+    % Fields of digits, signs, points and exponents, that start and end as a number does and
+    % scan as one number each.
+    c = text;
+    allowed = (c >= '0' & c <= '9') | c == '+' | c == '-' | c == '.' | c == 'e' | c == 'E';
+    others = find (~allowed);
+    s = first(candidate);
+    e = last(candidate);
+    plain = true (size (s));
+    if (~isempty (others))
+      plain = lookup (others, e) == lookup (others, s - 0.5);
+    end
+    plain = plain & ((c(s) >= '0' & c(s) <= '9') | c(s) == '+' | c(s) == '-' | c(s) == '.') ...
+            & ((c(e) >= '0' & c(e) <= '9') | c(e) == '.');
+    if (all (plain))
+      joined = joinedFields (text, s, e);
+      [scanned, count, message] = sscanf (joined, '%f');
+      if (isempty (message) && count == numel (candidate) && wellFormed (joined))
+        values(candidate) = scanned;
+        number(candidate) = true;
+      end
+    end
+    if (~all (number(candidate)))
+      number(candidate) = exactNumbers (text, s, e);
+      good = candidate(number(candidate));
+      values(good) = arrayfun (@(a, b) sscanf (text(a:b), '%f'), first(good), last(good));
+    end
+  end
   bad = ~(number | (missing & isDatum)) | isinf (values);
   if (any (bad))
     row = find (bad, 1);
+    field = text(first(row):last(row));
+    if (empty(row))
+      field = '';
+    end
+    if (number(row))
+      fail ('badValue', 'lsgravReadStations: line %d, column %d (%s): "%s" is too large for a number', ...
+            lineNumbers(row), k, columns(k).label, field);
+    end
     what = 'a finite number';
     if (isDatum)
       what = 'a finite number, or empty or NaN for a missing datum';
     end
-    if (any (text{row} == ','))
+    if (any (field == ','))
       what = [what ' (write decimals with a point: 0.5, not 0,5)'];
     end
     fail ('badValue', 'lsgravReadStations: line %d, column %d (%s): "%s" is not %s', ...
-          lineNumbers(row), k, columns(k).label, text{row}, what);
+          lineNumbers(row), k, columns(k).label, field, what);
   end
   values = values * columns(k).scale;
+  overflow = find (isinf (values), 1);
+  if (~isempty (overflow))
+    fail ('badValue', ['lsgravReadStations: line %d, column %d (%s): "%s" is too large once converted ' ...
+          'from %s'], lineNumbers(overflow), k, columns(k).label, ...
+          text(first(overflow):last(overflow)), columns(k).unit);
+  end
+end
+
+function [first, last, empty] = trimmedField (text, visible, starts, ends)
+  % A field without its surrounding blanks and quotes.
+  [first, hasFirst] = firstAtOrAfter (visible, starts, ends);
+  [last, ~] = lastAtOrBefore (visible, starts, ends);
+  empty = ~hasFirst;
+  quoted = ~empty & last > first & text(first) == '"' & text(last) == '"';
+  if (any (quoted))
+    [inFirst, inside] = firstAtOrAfter (visible, first(quoted) + 1, last(quoted) - 1);
+    [inLast, ~] = lastAtOrBefore (visible, first(quoted) + 1, last(quoted) - 1);
+    q = find (quoted);
+    first(q(inside)) = inFirst(inside);
+    last(q(inside)) = inLast(inside);
+    empty(q(~inside)) = true;
+  end
+  first(empty) = starts(empty);
+  last(empty) = starts(empty) - 1;
+end
+
+function joined = joinedFields (text, first, last)
+  % The fields one after another, each followed by a newline, gathered in one pass.
+  lengths = last - first + 1;
+  offsets = cumsum ([1, lengths(1:end - 1) + 1]);
+  index = repelem (first - offsets, lengths + 1) + (1:sum (lengths + 1));
+  joined = text(index);
+  joined(offsets + lengths) = char (10);
+end
+
+function ok = wellFormed (joined)
+  % Whether the newline-separated fields of digits, signs, points and exponents (each one
+  % number to sscanf) are all plain decimals: a sign only first or after the exponent's e,
+  % at most one point and one e in a field, and no point after the e.
+  previous = [char(10), joined(1:end - 1)];
+  isE = joined == 'e' | joined == 'E';
+  isSign = joined == '+' | joined == '-';
+  ok = ~any (isSign & ~(previous == char (10) | previous == 'e' | previous == 'E'));
+  field = cumsum (joined == char (10));
+  es = find (isE);
+  dots = find (joined == '.');
+  ok = ok && ~any (diff (field(es)) == 0) && ~any (diff (field(dots)) == 0);
+  if (ok && ~isempty (es) && ~isempty (dots))
+    before = lookup (es, dots);                 % the last e before each point
+    ok = ~any (before > 0 & field(es(max (before, 1))) == field(dots));
+  end
+end
+
+function isNumber = exactNumbers (text, first, last)
+  % The exact test of each field, for the files the fast scan did not take whole.
+  isNumber = false (size (first));
+  for j = 1:numel (first)
+    isNumber(j) = ~isempty (regexp (text(first(j):last(j)), '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$', ...
+                                    'once'));
+  end
 end
 
 function refuseDuplicates (stations, lineNumbers)
@@ -249,12 +473,12 @@ function checkSigma (sigma, observed, lineNumbers, columns)
   if (~any (strcmp ({columns.name}, 'sigma_gx')))
     names = {'sigma', 'sigma'};
   end
-  bad = ~(sigma > 0);                          % lsgravInvert wants one for every datum
+  bad = ~isnan (observed) & ~(sigma > 0);      % a missing datum's sigma may be missing too
   if (any (bad(:)))
     [row, component] = find (bad, 1);
     k = find (strcmp ({columns.name}, names{component}));
     fail ('badValue', ['lsgravReadStations: line %d, column %d (%s): sigma must be a positive ' ...
-          'number on every line, a missing datum''s too'], lineNumbers(row), k, columns(k).label);
+          'number where there is a datum'], lineNumbers(row), k, columns(k).label);
   end
 end
 

@@ -5,7 +5,8 @@ function scale = lsgravUnitScale (unit, kind)
   %
   %   unit   name of the unit, case-insensitive:
   %            kind 'length':  m, km, ft
-  %            kind 'gravity': mGal, uGal (or µGal), Gal, gu (gravity unit,
+  %            kind 'gravity': mGal, uGal (or µGal, with the micro sign or the
+  %                            Greek mu), Gal, gu (gravity unit,
   %                            0.1 mGal), m/s^2 (or m/s2)
   %   kind   'length' or 'gravity'
   %   scale  value in metres (or mGal) = value in unit * scale
@@ -20,8 +21,10 @@ function scale = lsgravUnitScale (unit, kind)
   %   See also lsgravReadStations, lsgravWriteStations.
 
   tables.length = {'m', 1; 'km', 1000; 'ft', 0.3048};
-  tables.gravity = {'mgal', 1; 'ugal', 1e-3; [char([194 181]) 'gal'], 1e-3; 'gal', 1e3; 'gu', 0.1;
-                    'm/s^2', 1e5; 'm/s2', 1e5};
+  micro = char ([194 181]);                     % the micro sign, and the Greek mu beside it
+  mu = char ([206 188]);
+  tables.gravity = {'mgal', 1; 'ugal', 1e-3; [micro 'gal'], 1e-3; [mu 'gal'], 1e-3; 'gal', 1e3;
+                    'gu', 0.1; 'm/s^2', 1e5; 'm/s2', 1e5};
   if (~ischar (kind) || ~isfield (tables, kind))
     error ('lsgrav:lsgravUnitScale:badKind', ...
            'lsgravUnitScale: kind must be ''length'' or ''gravity''');

@@ -3,23 +3,33 @@ its columns, read and written by the same rules as the Octave functions
 ``lsgravReadStations`` and ``lsgravWriteStations``, so a file written by one is read by
 the other to the same values."""
 import math
+import os
 import re
+import tempfile
 
 import numpy as np
 
 from .errors import _Identified
 
 _LENGTH_UNITS = {"m": 1.0, "km": 1000.0, "ft": 0.3048}
-_GRAVITY_UNITS = {"mgal": 1.0, "ugal": 1e-3, "\u00b5gal": 1e-3, "gal": 1e3, "gu": 0.1,
-                  "m/s^2": 1e5, "m/s2": 1e5}
+# The micro sign (U+00B5) and the Greek mu (U+03BC) look alike; both are taken.
+_GRAVITY_UNITS = {"mgal": 1.0, "ugal": 1e-3, "\u00b5gal": 1e-3, "\u03bcgal": 1e-3, "gal": 1e3,
+                  "gu": 0.1, "m/s^2": 1e5, "m/s2": 1e5}
 _KNOWN_UNITS = {"length": "m, km, ft", "gravity": "mGal, uGal (or µGal), Gal, gu, m/s^2"}
 _COLUMN_KINDS = {"x": "length", "z": "length", "elevation": "length", "gz": "gravity",
                  "gx": "gravity", "sigma": "gravity", "sigma_gx": "gravity"}
+# Other names a column goes by (doc/station-files.md), each for one of the names above.
+_ALIASES = {"distance": "x", "offset": "x", "position": "x", "depth": "z",
+            "elev": "elevation", "height": "elevation", "altitude": "elevation",
+            "gravity": "gz", "bouguer": "gz", "anomaly": "gz", "bouguer_anomaly": "gz",
+            "gravity_anomaly": "gz", "error": "sigma", "uncertainty": "sigma", "std": "sigma"}
 _DATA_COLUMNS = ("gz", "gx", "sigma", "sigma_gx")
-_NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$")  # plain decimals only
+# Plain decimals with ASCII digits only: float() alone would take "1_000" or "٣".
+_NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$", re.ASCII)
+_MAX_LINE = 10000  # bytes in a line
 _MISSING = re.compile(r"^[+-]?nan$", re.IGNORECASE)
 _LABEL = re.compile(r"^\s*([^\[\(]*?)\s*(?:[\[\(]\s*([^\]\)]*?)\s*[\]\)])?\s*$")
-_QUOTED = re.compile(r'^\s*"(.*)"\s*$')
+_QUOTED = re.compile(r'^[ \t]*"(.*)"[ \t]*$')
 
 
 class StationFileError(_Identified, ValueError):
@@ -63,8 +73,12 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None, as
     ``sigma_gx``
         standard deviation of gx, when it differs from sigma
 
+    Other names are taken for these (case, blanks and hyphens aside): distance, offset and
+    position for x; depth for z; elev, height and altitude for elevation; gravity, bouguer,
+    anomaly, bouguer_anomaly and gravity_anomaly for gz; error, uncertainty and std for sigma.
     A unit may follow a name in brackets: ``x[km]``, ``elevation[ft]``, ``gz[uGal]``.
-    A column without a unit takes ``length_unit`` or ``gravity_unit``.
+    A column without a unit takes ``length_unit`` or ``gravity_unit``. The format (encoding,
+    numbers, missing values) is written down in doc/station-files.md.
 
     Parameters
     ----------
@@ -95,9 +109,11 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None, as
     ------
     StationFileError
         Naming the line and the column: x, z and elevation must be finite numbers on
-        every line; gz and gx may be missing but not infinite or non-numeric; sigma
+        every line; gz and gx may be missing but not infinite or non-numeric; a number too
+        large for a double, also once converted to metres or mGal, is refused; sigma
         must be positive where there is a datum; two lines with the same x and z are
-        refused. Reasons: noFile, empty, badHeader, missingColumn, badUnit, badLine,
+        refused; a line longer than 10000 bytes and a file that is not UTF-8 are refused.
+        Reasons: noFile, empty, badEncoding, badHeader, missingColumn, badUnit, badLine,
         badValue, duplicateStation, badOption.
     """
     fail = _failing("lsgravReadStations")
@@ -117,6 +133,8 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None, as
     fields = []
     for line, number in zip(lines[1:], numbers):
         parts = line.split(delimiter)
+        if len(parts) == len(columns) + 1 and not parts[-1].strip():
+            parts.pop()  # a trailing delimiter
         if len(parts) != len(columns):
             fail("badLine", f"line {number} has {len(parts)} fields where the header has {len(columns)}")
         fields.append(parts)
@@ -128,11 +146,14 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None, as
         is_datum = name in _DATA_COLUMNS
         out = np.empty(len(fields))
         for row, parts in enumerate(fields):
-            text = _QUOTED.sub(r"\1", parts[k]).strip()
+            text = _QUOTED.sub(r"\1", parts[k]).strip(" \t")
             missing = text == "" or _MISSING.match(text) is not None
             good = _NUMBER.match(text) is not None
             value = float(text) if good else math.nan
-            if not (good or (missing and is_datum)) or math.isinf(value):
+            if good and math.isinf(value):
+                fail("badValue", f'line {numbers[row]}, column {k + 1} ({column["label"]}): '
+                                 f'"{text}" is too large for a number')
+            if not (good or (missing and is_datum)):
                 what = "a finite number"
                 if is_datum:
                     what += ", or empty or NaN for a missing datum"
@@ -141,6 +162,9 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None, as
                 fail("badValue", f'line {numbers[row]}, column {k + 1} ({column["label"]}): '
                                  f'"{text}" is not {what}')
             out[row] = value * column["scale"]
+            if math.isinf(out[row]):
+                fail("badValue", f'line {numbers[row]}, column {k + 1} ({column["label"]}): '
+                                 f'"{text}" is too large once converted from {column["unit"]}')
         return out
 
     z = values("z") if "z" in names else -values("elevation")
@@ -185,8 +209,8 @@ def write_stations(file, stations, data=None, sigma=None, elevation=False, lengt
         gz or ``[gz, gx]`` in mGal, finite or NaN (written as NaN, a missing datum).
     sigma : array_like, optional
         Standard deviations in mGal: a scalar, (S,) or (S, 1), one per component (2,), or
-        the shape of data; positive or NaN. Written as a sigma column, and sigma_gx when
-        the two components differ.
+        the shape of data; positive and finite where there is a datum, NaN only where it is
+        missing. Written as a sigma column, and sigma_gx when the two components differ.
     elevation : bool, default False
         Write elevation (positive up, ``-z``) instead of z.
     length_unit, gravity_unit : str
@@ -228,7 +252,7 @@ def write_stations(file, stations, data=None, sigma=None, elevation=False, lengt
     columns += list(data.astype(np.float64).T)
     kinds = ["length", "length", "gravity", "gravity"][:len(names)]
     if sigma is not None:
-        spread = _expand_sigma(sigma, data.shape, fail)
+        spread = _expand_sigma(sigma, data, fail)
         names.append("sigma")
         columns.append(spread[:, 0])
         if data.shape[1] == 2 and not np.array_equal(spread[:, 0], spread[:, 1], equal_nan=True):
@@ -238,15 +262,32 @@ def write_stations(file, stations, data=None, sigma=None, elevation=False, lengt
     unit_of = {"length": (length_unit, length_scale), "gravity": (gravity_unit, gravity_scale)}
     header = ",".join(f"{name}[{unit_of[kind][0]}]" for name, kind in zip(names, kinds))
     table = np.column_stack([column / unit_of[kind][1] for column, kind in zip(columns, kinds)])
+    lines = [f"# {line}\n" for line in comment.split("\n")] if comment else []
+    lines.append(header + "\n")
+    lines += [",".join(_number_text(v, digits) for v in row) + "\n" for row in table]
     try:
-        with open(file, "w", encoding="utf-8", newline="\n") as out:
-            if comment:
-                out.writelines(f"# {line}\n" for line in comment.split("\n"))
-            out.write(header + "\n")
-            for row in table:
-                out.write(",".join(_number_text(v, digits) for v in row) + "\n")
+        _write_whole(os.fspath(file), "".join(lines))
     except OSError as error:
-        fail("cannotWrite", f'cannot write "{file}": {error.strerror}')
+        fail("cannotWrite", f'cannot write "{file}": {error.strerror or error}')
+
+
+def _write_whole(file, text):
+    """Writes the file whole or not at all: into a temporary file beside it, renamed onto it
+    once every byte is written and closed. A target that exists but is no regular file (a
+    device, a pipe) is written directly."""
+    if os.path.exists(file) and not os.path.isfile(file):
+        with open(file, "w", encoding="utf-8", newline="\n") as out:
+            out.write(text)
+        return
+    folder, name = os.path.split(os.path.abspath(file))
+    handle, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".tmp", dir=folder)
+    try:
+        with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
+            out.write(text)
+        os.replace(temporary, file)
+    except BaseException:
+        os.unlink(temporary)
+        raise
 
 
 def _failing(function):
@@ -265,13 +306,24 @@ def _scale(unit, kind, where, fail):
 def _data_lines(file, fail):
     try:
         with open(file, "rb") as source:
-            text = source.read().decode("utf-8", errors="replace")
+            raw = source.read()
     except (OSError, TypeError):
         fail("noFile", f'cannot find the file "{file}"')
-    if text.startswith("\ufeff"):
-        text = text[1:]
-    kept = [(line, number) for number, line in enumerate(re.split(r"\r?\n|\r", text), start=1)
-            if re.match(r"^\s*[^#\s]", line)]
+    if raw.startswith(b"\xef\xbb\xbf"):
+        raw = raw[3:]
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as error:
+        line = 1 + len(re.findall(rb"\r\n|\n|\r", raw[:error.start]))
+        fail("badEncoding", f"line {line} is not UTF-8 text; save the file as UTF-8 "
+                            "(Latin-1 and other encodings are not read)")
+    kept = []
+    for number, line in enumerate(re.split(r"\r\n|\n|\r", text), start=1):
+        if len(line) > _MAX_LINE // 4 and len(line.encode("utf-8")) > _MAX_LINE:
+            fail("badLine", f"line {number} holds {len(line.encode('utf-8'))} characters; a line holds "
+                            f"at most {_MAX_LINE}")
+        if re.match(r"^[ \t]*[^#\s]", line):
+            kept.append((line, number))
     return [line for line, _ in kept], [number for _, number in kept]
 
 
@@ -281,13 +333,16 @@ def _header_columns(header, line_number, delimiter, units, fail):
         label = _QUOTED.sub(r"\1", field.strip())
         parts = _LABEL.match(label)
         name, unit = (parts.group(1).lower(), parts.group(2) or "") if parts else ("", "")
+        name = re.sub(r"[\s-]+", "_", name)
+        name = _ALIASES.get(name, name)
         scale = 1.0
         if name in _COLUMN_KINDS:
             kind = _COLUMN_KINDS[name]
-            scale = _scale(unit or units[kind], kind, f"line {line_number}, column {k} ({label})", fail)
+            unit = unit or units[kind]
+            scale = _scale(unit, kind, f"line {line_number}, column {k} ({label})", fail)
         else:
             name = ""
-        columns.append({"name": name, "label": label, "scale": scale})
+        columns.append({"name": name, "label": label, "scale": scale, "unit": unit})
     names = [c["name"] for c in columns]
     for name in _COLUMN_KINDS:
         where = [k + 1 for k, n in enumerate(names) if n == name]
@@ -318,16 +373,19 @@ def _refuse_duplicates(stations, numbers, fail):
                                  f"(x = {x:g} m, z = {z:g} m); give each station once")
 
 
-def _expand_sigma(sigma, shape, fail):
+def _expand_sigma(sigma, data, fail):
     sigma = np.asarray(sigma)
+    shape = data.shape
     S, C = shape
     sigma = sigma[:, None] if sigma.ndim == 1 and sigma.shape[0] == S and S != C else sigma
     sigma = sigma[None, :] if sigma.ndim == 1 else sigma.reshape((1, 1)) if sigma.ndim == 0 else sigma
     allowed = {(1, 1), (S, 1), (1, C), (S, C)}
     if (sigma.dtype.kind not in "biuf" or sigma.ndim != 2 or sigma.shape not in allowed
-            or (sigma <= 0).any() or np.isinf(sigma).any()):
-        fail("badSigma", "sigma must be positive (or NaN), as a scalar, S x 1, one per component "
-                         f"or the size of data ({S} x {C})")
+            or (sigma <= 0).any() or np.isinf(sigma).any()
+            or (np.isnan(np.broadcast_to(sigma, shape)) & ~np.isnan(data.astype(np.float64))).any()):
+        fail("badSigma", "sigma must be positive and finite where there is a datum (NaN only where "
+                         f"it is missing), as a scalar, S x 1, one per component or the size of data "
+                         f"({S} x {C})")
     return np.broadcast_to(sigma.astype(np.float64), shape)
 
 

@@ -1,5 +1,7 @@
 """Station files: the reader's results and refusals, and files exchanged with Octave's
 lsgravReadStations and lsgravWriteStations read to the same values in both directions."""
+from pathlib import Path
+
 import numpy as np
 import pytest
 
@@ -66,6 +68,38 @@ def test_refusals(tmp_path, text, reason, message):
     assert message in str(refused.value)
 
 
+SAMPLES = Path(__file__).resolve().parents[2] / "tests" / "data" / "stations"
+
+
+def _samples():
+    for line in (SAMPLES / "expected.txt").read_text(encoding="utf-8").splitlines():
+        if line and not line.startswith("#"):
+            yield line.split("\t")
+
+
+@pytest.mark.parametrize("entry", list(_samples()), ids=lambda entry: entry[0])
+def test_sample_files(entry):
+    """The sample files that Octave's tests read too, each with its expected outcome."""
+    file = SAMPLES / entry[0]
+    if entry[1] != "ok":
+        with pytest.raises(lsgrav.StationFileError) as refused:
+            lsgrav.read_stations(file)
+        assert refused.value.identifier == f"lsgrav:lsgravReadStations:{entry[1]}"
+        assert entry[2] in str(refused.value)
+        return
+    values_file = file.with_suffix(".values")
+    names = values_file.read_text().splitlines()[0].split()
+    values = np.loadtxt(values_file, skiprows=1, ndmin=2)
+    columns = lambda *wanted: values[:, [i for i, n in enumerate(names) if n in wanted]]
+    s, o, e = lsgrav.read_stations(file)
+    np.testing.assert_allclose(s, columns("x", "z"), rtol=1e-12)
+    np.testing.assert_allclose(o, columns("gz", "gx"), rtol=1e-12)
+    if "sigma" in names:
+        np.testing.assert_allclose(e, columns("sigma", "sigma_gx"), rtol=1e-12)
+    else:
+        assert e is None
+
+
 STATIONS = np.array([[0, 0], [125.5, -12.25], [250, -13], [1e4, 3]])
 DATA = np.array([[0.125, -0.03], [NAN, 0.5], [-2e-3, NAN], [1 / 3, np.pi]])
 
@@ -95,6 +129,8 @@ def test_writer_refusals(tmp_path):
              ({"data": DATA[:3]}, "badData"),
              ({"sigma": [1, 2, 3]}, "badSigma"),
              ({"sigma": 0}, "badSigma"),
+             # NaN only where the datum is missing: each reader refuses it beside a datum
+             ({"sigma": [0.1, np.nan]}, "badSigma"),
              ({"digits": 20}, "badOption"),
              ({"gravity_unit": "g"}, "badUnit"),
              ({"file": tmp_path / "w.csv" / "x.csv"}, "cannotWrite")]

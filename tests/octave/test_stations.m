@@ -5,9 +5,44 @@ function test_stations ()
   mkdir (work);
   cleanup = onCleanup (@() removeFolder (work));
   file = fullfile (work, 'stations.csv');
+  state = warning ('off', 'lsgrav:lsgravReadStations:noSigma');
+  restore = onCleanup (@() warning (state));
+  sampleFiles ();
   readCases (file);
   refusalCases (file);
   roundTrips (file);
+end
+
+function sampleFiles ()
+  % The sample files that the Python tests read too, each with its expected outcome.
+  folder = fullfile (fileparts (mfilename ('fullpath')), '..', 'data', 'stations');
+  listing = strsplit (fileread (fullfile (folder, 'expected.txt')), "\n");
+  for line = listing(~cellfun ('isempty', listing) & ~strncmp (listing, '#', 1))
+    parts = strsplit (line{1}, "\t");
+    file = fullfile (folder, parts{1});
+    if (strcmp (parts{2}, 'ok'))
+      [s, o, e] = lsgravReadStations (file);
+      names = strsplit (strtrim (fgetl_first (strrep (file, '.csv', '.values'))), ' ');
+      values = dlmread (strrep (file, '.csv', '.values'), ' ', 1, 0);
+      expected = @(pattern) values(:, ~cellfun ('isempty', regexp (names, pattern, 'once')));
+      assert (s, expected ('^(x|z)$'), 1e-12);
+      assert (o, expected ('^g(z|x)$'), 1e-12);
+      if (any (strncmp (names, 'sigma', 5)))
+        assert (e, expected ('^sigma'), 1e-12);
+      else
+        assert (isempty (e), '%s: sigma without a sigma column', parts{1});
+      end
+    else
+      expectError (@() lsgravReadStations (file), ['lsgrav:lsgravReadStations:' parts{2}], parts{3}, ...
+                   parts{1});
+    end
+  end
+end
+
+function line = fgetl_first (file)
+  fid = fopen (file);
+  line = fgetl (fid);
+  fclose (fid);
 end
 
 function readCases (file)
@@ -85,8 +120,6 @@ function refusalCases (file)
     ['x,z,gz,sigma' nl '0,0,1,0' nl],            'badValue', ...
         'line 2, column 4 (sigma): sigma must be a positive'
     ['x,z,gz,sigma' nl '0,0,1,' nl],             'badValue',          'line 2, column 4 (sigma)'
-    ['x,z,gz,sigma' nl '0,0,1,1' nl '1,0,,' nl], 'badValue', ...
-        'line 3, column 4 (sigma): sigma must be a positive number on every line'
     ['x,z,gz,gx,sigma,sigma_gx' nl '0,0,1,1,1,-1' nl], 'badValue', 'line 2, column 6 (sigma_gx)'
     ['x,z,gz' nl '5,1,1' nl '0,0,2' nl '5,1,3' nl], 'duplicateStation', ...
         'lines 2 and 4 hold the same station (x = 5 m, z = 1 m)'
@@ -148,9 +181,40 @@ function roundTrips (file)
     @() lsgravWriteStations (file, stations, data, 'digits', 20),       [id 'badOption']
     @() lsgravWriteStations (file, stations, data, 'gravityUnit', 'g'), [id 'badUnit']
     @() lsgravWriteStations (fullfile (file, 'x.csv'), stations, data), [id 'cannotWrite']
+    @() lsgravWriteStations ('/dev/full', stations, data),              [id 'cannotWrite']
+    @() lsgravWriteStations (file, stations, data, 'sigma', [0.1 NaN]), [id 'badSigma']
+    @() lsgravWriteStations (file, stations, data, 'elevation', NaN),   [id 'badOption']
+    @() lsgravWriteStations (file, stations, data, 'elevation', 2),     [id 'badOption']
+    @() lsgravWriteStations (file, {1}, data),                          [id 'badStations']
   };
   for k = 1:rows (refusals)
     expectError (refusals{k, 1}, refusals{k, 2}, 'lsgravWriteStations: ', func2str (refusals{k, 1}));
+  end
+  % No refusal or failed write leaves a temporary file beside the target.
+  assert (numel (dir (fileparts (file))) == 3, 'a temporary file is left beside the target');
+
+  % Other real classes are written as their values, not rounded to the class of the first.
+  classes = {
+    % stations                 data                        sigma
+    int32([0 0; 10 0]),        [0.123; 0.456],             []
+    [0 0; 10 0],               uint8([3; 250]),            []
+    single([0.1 0; 10.7 0]),   single([0.123; 0.456]),     single(0.01)
+    [0 0; 10 0],               [0.123; 0.456],             int8(2)
+    logical([0 0; 1 0]),       [0.5; NaN],                 [0.1; NaN]
+  };
+  for k = 1:rows (classes)
+    [st, d, sg] = classes{k, :};
+    options = {};
+    if (~isempty (sg))
+      options = {'sigma', sg};
+    end
+    lsgravWriteStations (file, st, d, options{:}, 'digits', 17);
+    [s, o, e] = lsgravReadStations (file);
+    assert (s, double (st));
+    assert (o, double (d));
+    if (~isempty (sg))
+      assert (e, repmat (double (sg), rows (d) / rows (sg), 1));
+    end
   end
 end
 
