@@ -77,6 +77,9 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     'prune'          true, false, 1 or 0: when the loop ends, remove slivers and the
   %                      pieces the data do not need, then let the fit settle (below)
   %                      [true]
+  %     'topology'       true, false, 1 or 0: when the loop stops at the target or for
+  %                      lack of progress, change the body's topology where the data
+  %                      ask for it, and run on (below) [true]
   %     'model'          'physical': whole-cell closed forms in mGal; 'seed': the
   %                      point cells of fieldFromLevel with gridinfo geometry
   %                      ['physical']
@@ -114,6 +117,24 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   dt 0, and the loop then settles again under its stop rules for at most 50 more
   %   steps.
   %
+  %   Bodies that split and appear. A moving front cannot cut a body in two or start a
+  %   new one. When the loop stops for 'target' or 'noProgress' and 'topology' is true
+  %   (before the pruning), one change is tried, judged by the full model's chi^2 with
+  %   noise = sqrt(2 * dataUsed), the spread of chi^2 over the noise alone:
+  %     split     the cells an opening of the body by a disk of radius 2, 3 or 4 cells
+  %               removes, where they join two pieces of at least 8 cells (a thin neck),
+  %               are taken out when chi^2 rises by at most noise above the larger of
+  %               chi^2 and targetChi2: the data do not need the neck;
+  %     nucleate  while chi^2 > targetChi2: at the cell outside the body, farther than
+  %               bw + 2 cells from the front, where the topological sensitivity (the
+  %               misfit's fall for a cell of the contrast put in, the front's own speed)
+  %               is largest, a disk of radius 2, 3 or 5 cells is added, the best kept
+  %               when chi^2 falls by more than noise;
+  %     hole      the same inside the body, where the data ask most for less mass.
+  %   A change made is a step of dt 0, listed in result.topology, and the loop runs on
+  %   from it under its stop rules (up to maxIterations, or 50 more steps), at most 8
+  %   changes in all. The masks' cells never change.
+  %
   %   result (an lsgravInvertResult; it prints briefly, struct (result) gives all):
   %     Psi          M x N final level set (negative inside)
   %     band         the final band structure (the fields of frontStep's result)
@@ -145,6 +166,8 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %                  > 0, 8-neighbours), the largest first: mass (kg/m), area (m^2),
   %                  centroid [x z] (m)
   %     pruned       what the pruning removed: sliverCells, pieces (counts)
+  %     topology     1 x changes cell of the topology changes made: 'split', 'nucleate',
+  %                  'hole' (below)
   %     warnings     1 x W struct (reason, text) of the checks below that were met
   %
   %   Warnings for what looks wrong. Each check met is a warning

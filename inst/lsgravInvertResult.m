@@ -18,6 +18,7 @@ classdef lsgravInvertResult
     contrast = 0;
     pieces = struct ('mass', {}, 'area', {}, 'centroid', {});
     pruned = struct ('sliverCells', 0, 'pieces', 0);
+    topology = {};
     warnings = struct ('reason', {}, 'text', {});
     contrastError = 0;
     contrastBounds = [];
@@ -30,6 +31,9 @@ classdef lsgravInvertResult
       if (nargin > 0)
         for name = fieldnames (s)'
           obj.(name{1}) = s.(name{1});
+        end
+        if (isstruct (obj.topology))
+          obj.topology = {obj.topology.change};
         end
       end
     end
@@ -45,6 +49,9 @@ classdef lsgravInvertResult
         if (obj.pruned.sliverCells > 0 || obj.pruned.pieces > 0)
           fprintf ('; removed as not needed by the data: %d sliver cell(s), %d piece(s)', ...
                    obj.pruned.sliverCells, obj.pruned.pieces);
+        end
+        if (! isempty (obj.topology))
+          fprintf ('; topology changes: %s', strjoin (obj.topology, ', '));
         end
         fprintf ('\n');
       end

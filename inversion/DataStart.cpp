@@ -4,6 +4,7 @@
 // of Barzilai-Borwein length, and its regularisation weight by bisection in log(lambda)
 // until chi^2 = the number of data used.
 #include "DataStart.h"
+#include "cellDistances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,6 @@ constexpr double solveTolerance = 1e-5;
 // Halvings of log(lambda) once chi^2 = N is bracketed; lambda moves by 10 while bracketing.
 constexpr int bisections = 6;
 constexpr int bracketSteps = 14;
-constexpr double levelSetReach = 10.0;
 
 struct Datum {
     int station;
@@ -286,74 +286,6 @@ std::vector<double> fitToTarget(SmoothProblem& problem, double target)
     return fitting;
 }
 
-// Squared distances (in cells) along one line of n values: f[q] = 0 at the features and a
-// large value elsewhere (the lower envelope of parabolas).
-void distanceTransformLine(const double* f, int n, std::size_t stride, double* out, std::vector<int>& v,
-                           std::vector<double>& z, std::vector<double>& line)
-{
-    constexpr double far = 1e20;
-    v.resize(n);
-    z.resize(n + 1);
-    line.resize(n);
-    for (int q = 0; q < n; ++q) line[q] = f[q * stride];
-    int k = 0;
-    v[0] = 0;
-    z[0] = -far;
-    z[1] = far;
-    for (int q = 1; q < n; ++q) {
-        double s;
-        while (true) {
-            const int p = v[k];
-            s = ((line[q] + double(q) * q) - (line[p] + double(p) * p)) / (2.0 * (q - p));
-            if (s <= z[k] && k > 0)
-                --k;
-            else
-                break;
-        }
-        if (s <= z[k]) {  // k == 0: the first parabola is lower nowhere
-            v[0] = q;
-            z[1] = far;
-            continue;
-        }
-        ++k;
-        v[k] = q;
-        z[k] = s;
-        z[k + 1] = far;
-    }
-    k = 0;
-    for (int q = 0; q < n; ++q) {
-        while (z[k + 1] < q) ++k;
-        const double d = q - v[k];
-        out[q * stride] = std::min(far, d * d + line[v[k]]);
-    }
-}
-
-// Squared distance of every cell centre to the nearest centre with isFeature set.
-std::vector<double> squaredDistances(const std::vector<unsigned char>& isFeature, bool feature, int M, int N)
-{
-    constexpr double far = 1e20;
-    const std::size_t cells = static_cast<std::size_t>(M) * N;
-    std::vector<double> f(cells), byColumn(cells), out(cells);
-    for (std::size_t k = 0; k < cells; ++k) f[k] = (isFeature[k] != 0) == feature ? 0.0 : far;
-    const int threads = gravity::threadLimit();
-    auto& pool = gravity::ThreadPool::shared();
-    struct Scratch {
-        std::vector<int> v;
-        std::vector<double> z, line;
-    };
-    std::vector<Scratch> scratch(std::max(threads, 1));
-    pool.run(N, workerCount(cells, threads), [&](int slot, std::size_t c) noexcept {
-        Scratch& s = scratch[slot];
-        const std::size_t offset = c * M;
-        distanceTransformLine(&f[offset], M, 1, &byColumn[offset], s.v, s.z, s.line);
-    });
-    pool.run(M, workerCount(cells, threads), [&](int slot, std::size_t r) noexcept {
-        Scratch& s = scratch[slot];
-        distanceTransformLine(&byColumn[r], N, M, &out[r], s.v, s.z, s.line);
-    });
-    return out;
-}
-
 // The smooth model of the coarse grid at every cell of the section, bilinear between the
 // coarse cell centres (held at the outermost ones).
 std::vector<double> fineDensity(const std::vector<double>& f, const CoarseGrid& grid)
@@ -494,19 +426,6 @@ double bodyMisfit(const gravity::SectionModel& model, const gravity::Stations& s
 }
 
 }  // namespace
-
-std::vector<double> maskLevelSet(const std::vector<unsigned char>& inside, int rows, int columns)
-{
-    const std::vector<double> toInside = squaredDistances(inside, true, rows, columns);
-    const std::vector<double> toOutside = squaredDistances(inside, false, rows, columns);
-    std::vector<double> psi(inside.size());
-    for (std::size_t k = 0; k < psi.size(); ++k) {
-        const double d =
-            std::min(std::sqrt(inside[k] ? toOutside[k] : toInside[k]), levelSetReach + 0.5) - 0.5;
-        psi[k] = inside[k] ? -d : d;
-    }
-    return psi;
-}
 
 DataStart dataStart(const gravity::SectionModel& model, const gravity::Stations& stations,
                     MatrixView observed, MatrixView sigma, MaskView outsideView, MaskView insideView,

@@ -37,11 +37,6 @@ DataStart dataStart(const gravity::SectionModel& model, const gravity::Stations&
                     MatrixView observed, MatrixView sigma, MaskView outside, MaskView inside,
                     const DataStartOptions& options = {});
 
-/// The level set of a set of cells: the distance in cells from each cell centre to the
-/// nearest centre of the other kind, less 1/2, negative inside, held within +-10. Its zero
-/// level runs along the edges between inside and outside cells.
-std::vector<double> maskLevelSet(const std::vector<unsigned char>& inside, int rows, int columns);
-
 }  // namespace lsgrav::inversion
 
 #endif

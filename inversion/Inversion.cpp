@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 // under either coverage rule.
 constexpr double outsideValue = 0.5;
 constexpr double insideValue = -0.5;
+// A split must leave two bodies of weight, not a body and a remnant.
+constexpr double splitShare = 0.2;
 
 void require(bool condition, const char* reason, const std::string& text)
 {
@@ -206,13 +208,74 @@ void Inversion::pruneAndSettle()
     if (pruning.Psi.empty()) return;
     prunedSliverCells_ = pruning.sliverCells;
     prunedPieces_ = pruning.pieces;
-    // The pruned body is a new start: its bands, its full data, and the step control afresh.
-    // The removal is recorded as a step of dt 0.
-    startBands(pruning.Psi, true);
+    restartFrom(pruning.Psi);
+}
+
+bool Inversion::changeTopology()
+{
+    if (!options_.topology || static_cast<int>(topologyChanges_.size()) >= options_.topologyMoves ||
+        (stopReason_ != StopReason::targetReached && stopReason_ != StopReason::noProgress))
+        return false;
+    TopologyProblem problem;
+    problem.model = model_.get();
+    problem.Psi = current_.Psi;
+    problem.chi2 = chi2Now_;
+    problem.target = target_;
+    problem.dataUsed = dataUsed_;
+    problem.bandWidth = options_.bw;
+    problem.observed = &observed_;
+    problem.inverseVariance = &inverseVariance_;
+    problem.outside = &outside_;
+    problem.inside = &inside_;
+    const TopologyMove move = topologyMove(problem);
+    if (move.change == TopologyChange::none) return false;
+    if (move.change == TopologyChange::split) return settleSplit(move.Psi);
+    topologyChanges_.push_back(move.change);
+    restartFrom(move.Psi);
+    return true;
+}
+
+bool Inversion::settleSplit(const std::vector<double>& psi)
+{
+    // A cut body is kept when the loop, run on from it, fits the data as well as the body
+    // before the cut (within the noise) and stays in pieces, the second largest holding at
+    // least splitShare of the area; otherwise the state before the cut comes back.
+    const std::vector<double> before(current_.Psi, current_.Psi + psi.size());
+    const double chi2Before = chi2Now_;
+    const StopReason reasonBefore = stopReason_;
+    const std::size_t stepsBefore = chi2_.size();
+    const int progressBefore = progressFrom_, limitBefore = iterationLimit_;
+    restartFrom(psi);
+    while (stopReason_ == StopReason::running) advance();
+    finish();
+    const std::vector<Piece> parts = bodyPieces(current_.Psi, model_->grid(), Coverage::binary, 1.0);
+    double total = 0.0;
+    for (const Piece& part : parts) total += part.area;
+    const bool kept = chi2Now_ <= std::max(chi2Before, target_) + std::sqrt(2.0 * dataUsed_) &&
+                      parts.size() >= 2 && parts[1].area >= splitShare * total;
+    if (kept) {
+        topologyChanges_.push_back(TopologyChange::split);
+        return true;
+    }
+    restartFrom(before);
+    chi2_.resize(stepsBefore);
+    mass_.resize(stepsBefore);
+    dtUsed_.resize(stepsBefore - 1);
+    chi2Now_ = chi2_.back();
+    progressFrom_ = progressBefore;
+    iterationLimit_ = limitBefore;
+    stopReason_ = reasonBefore;
+    return false;
+}
+
+void Inversion::restartFrom(const std::vector<double>& psi)
+{
+    // A new start: its bands, its full data, and the step control afresh.
+    startBands(psi, true);
     model_->compute(current_.Psi, data_.data());
     dataAreFull_ = true;
     coveredCells_ = 0.0;
-    for (std::size_t k = 0; k < pruning.Psi.size(); ++k)
+    for (std::size_t k = 0; k < psi.size(); ++k)
         coveredCells_ += coverageOf(current_.Psi[k], model_->coverage());
     chi2Now_ = chi2Of(data_, fit_);
     dt_ = options_.dt;
@@ -663,26 +726,31 @@ bool Inversion::run(double seconds)
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - chunkStart_).count(); };
     const double before = seconds_;
     while (stopReason_ == StopReason::running) {
-        const bool accepted = step();
+        advance();
         seconds_ = before + elapsed();
-        if (accepted) {
-            const int window = options_.progressWindow;
-            if (iterations() - progressFrom_ >= window) {
-                const double earlier = chi2_[iterations() - window];
-                if (earlier - chi2Now_ < options_.progressTolerance * earlier)
-                    stopReason_ = StopReason::noProgress;
-            }
-            checkStop();
-        }
         if (stopReason_ != StopReason::running) {
             finish();
-            pruneAndSettle();
+            // A split is settled when it is made: more changes may follow it.
+            while (stopReason_ != StopReason::running && changeTopology()) {
+            }
+            if (stopReason_ != StopReason::running) pruneAndSettle();
         }
         if (elapsed() >= seconds) break;
     }
     if (stopReason_ != StopReason::running) finish();
     seconds_ = before + elapsed();
     return stopReason_ != StopReason::running;
+}
+
+void Inversion::advance()
+{
+    if (!step()) return;
+    const int window = options_.progressWindow;
+    if (iterations() - progressFrom_ >= window) {
+        const double earlier = chi2_[iterations() - window];
+        if (earlier - chi2Now_ < options_.progressTolerance * earlier) stopReason_ = StopReason::noProgress;
+    }
+    checkStop();
 }
 
 void Inversion::interrupt()

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ForwardModel.h"
+#include "topologyMoves.h"
 #include "NBcont2D.h"
 #include "bodyPieces.h"
 #include "surveyAdvice.h"
@@ -58,6 +59,12 @@ struct InversionOptions {
     /// between them; NaN: the model's contrast is known.
     double contrastLow = std::numeric_limits<double>::quiet_NaN();
     double contrastHigh = std::numeric_limits<double>::quiet_NaN();
+    /// When the loop stops at the target or for lack of progress: a change of the body's
+    /// topology (topologyMoves.h) that the data ask for, a neck cut or a body or hole made, is
+    /// made and the loop runs on from it, at most topologyMoves times in all, each time for
+    /// up to maxIterations or settleSteps more steps, whichever is more.
+    bool topology = true;
+    int topologyMoves = 8;
 };
 
 enum class StopReason { running, targetReached, noProgress, maxIterations, bodyVanished, interrupted };
@@ -117,6 +124,8 @@ public:
     /// What the pruning took away: cells of slivers and whole pieces (0 before it ran).
     int prunedSliverCells() const { return prunedSliverCells_; }
     int prunedPieces() const { return prunedPieces_; }
+    /// The topology changes made, in order.
+    const std::vector<TopologyChange>& topologyChanges() const { return topologyChanges_; }
     /// The checks of the problem (surveyAdvice.h) and, once the loop has stopped, of the result.
     std::vector<Advice> advice() const;
 
@@ -130,6 +139,10 @@ private:
     void startBands(const std::vector<double>& psi, bool keepRamp);  // both bands from psi
     void startLoop();
     void pruneAndSettle();  // once the loop stops: pruning, then the loop runs on from its result
+    bool changeTopology();  // once the loop stops: a topology move, and the loop runs on from it
+    void restartFrom(const std::vector<double>& psi);  // a new start, recorded as a step of dt 0
+    bool settleSplit(const std::vector<double>& psi);  // the loop run on from a cut body, kept or undone
+    void advance();  // one step and the stop rules
 
     bool step();  // one accepted step, or sets stopReason_
     bool frontSpeed(double& predicted);  // speed_ normalised; false when it vanishes
@@ -187,6 +200,7 @@ private:
     std::vector<double> chi2_, mass_, dtUsed_;
     StopReason stopReason_ = StopReason::running;
     bool pruned_ = false;
+    std::vector<TopologyChange> topologyChanges_;
     int prunedSliverCells_ = 0, prunedPieces_ = 0;
     int iterationLimit_ = 0;  // maxIterations, then the settling's own limit
     int progressFrom_ = 0;    // the progress window looks no further back than this iteration

@@ -89,6 +89,10 @@ std::vector<OptionSpec> makeTable()
     table.push_back(flagOption("prune", true,
                                "when the loop ends, remove slivers and the pieces the data do not need, "
                                "then let the fit settle"));
+    table.push_back(flagOption("topology", true,
+                               "when the loop stops at the target or for lack of progress, cut a neck "
+                               "the data do not need, or make a body or a hole where they demand one, "
+                               "and run on"));
     table.push_back(choiceOption("model", {"physical", "seed"}, false,
                                  "'physical': whole-cell closed forms in mGal; 'seed': the point cells of "
                                  "fieldFromLevel with gridinfo geometry"));
@@ -311,6 +315,7 @@ InversionSettings checkedSettings(const std::vector<OptionValue>& values, Spelli
     const std::string degree = !regional.isDefault ? regional.text : seed ? "none" : "constant";
     o.regionalDegree =
         static_cast<int>(std::find(degrees.begin(), degrees.end(), degree) - degrees.begin()) - 1;
+    o.topology = find("topology").number != 0.0;
     return s;
 }
 

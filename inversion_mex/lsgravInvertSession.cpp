@@ -390,7 +390,8 @@ void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
                            "regional",
                            "massBeyondStations",
                            "pieces",
-                           "pruned"};
+                           "pruned",
+                           "topology"};
     mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
     const NBcont& band = inversion.band();
     mxArray* psi = mxCreateDoubleMatrix(band.imgSz[0], band.imgSz[1], mxREAL);
@@ -425,6 +426,12 @@ void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
     mxSetField(pruned, 0, "sliverCells", mxCreateDoubleScalar(inversion.prunedSliverCells()));
     mxSetField(pruned, 0, "pieces", mxCreateDoubleScalar(inversion.prunedPieces()));
     mxSetField(r, 0, "pruned", pruned);
+    const std::vector<TopologyChange>& changes = inversion.topologyChanges();
+    const char* changeNames[] = {"change"};  // lsgravInvertResult makes it a cell of texts
+    mxArray* topology = mxCreateStructMatrix(1, changes.size(), 1, changeNames);
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        mxSetField(topology, i, "change", mxCreateString(topologyChangeName(changes[i])));
+    mxSetField(r, 0, "topology", topology);
     plhs[0] = r;
 }
 

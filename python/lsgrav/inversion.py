@@ -93,6 +93,8 @@ class InversionResult:
         first: ``mass`` (kg/m), ``area`` (m^2), ``centroid`` (x, z) in metres.
     pruned : dict
         What the pruning removed: ``sliver_cells`` and ``pieces`` (counts).
+    topology : list of str
+        The topology changes made, in order: ``"split"``, ``"nucleate"``, ``"hole"``.
     warnings : list of InversionWarning
         The checks met (:mod:`lsgrav.advice`), also raised as warnings.
     section : Section or gridinfo
@@ -122,6 +124,7 @@ class InversionResult:
     mass_beyond_stations: float
     pieces: list
     pruned: dict
+    topology: list
     warnings: list
     section: Any = None
     stations: Any = None
@@ -176,7 +179,8 @@ DEFAULTS = {option["name"]: option["default"] for option in OPTIONS}
 
 def invert(observed, stations, section, contrast, start_psi, *, sigma, target_chi2=None,
            max_iterations=None, alpha=None, bw=None, dt=None, resync=None, tolerance=None, coverage=None,
-           strike=None, verbose=None, prune=None, model=None, regional=None, outside=None, inside=None):
+           strike=None, verbose=None, prune=None, topology=None, model=None, regional=None, outside=None,
+           inside=None):
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
     Every iteration runs in C++: curve points from the band's zero crossings, the speed
@@ -237,6 +241,15 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         by less than ``sqrt(2 * data_used)``, the spread of chi^2 over noise alone. Cells
         of ``inside`` and the pieces holding one stay. The removal is a step of dt 0; the
         loop then settles under its stop rules for at most 50 more steps.
+    topology : bool, default True
+        When the loop stops at the target or for lack of progress, change the body's
+        topology where the data ask for it and run on, at most 8 times: a neck that an
+        opening by a disk of 2 to 4 cells cuts, when chi^2 rises by at most
+        ``sqrt(2 * data_used)`` above the larger of chi^2 and the target; while chi^2 is
+        above the target, a disk of the contrast made (or cut) at the cell farther than
+        ``bw + 2`` cells from the front where the topological sensitivity asks most for
+        mass (or for less), when chi^2 falls by more than ``sqrt(2 * data_used)``. Each
+        change is listed in ``topology``.
     model : {"physical", "seed"}, default 'physical'
     regional : {"none", "constant", "linear", "quadratic", "cubic"}, optional
         The regional of each measured component, a polynomial in x fitted with the body at

@@ -278,6 +278,10 @@ py::dict PyInversion::result() const
     pruned["sliver_cells"] = r.prunedSliverCells();
     pruned["pieces"] = r.prunedPieces();
     out["pruned"] = pruned;
+    py::list topology;
+    for (const inv::TopologyChange change : r.topologyChanges())
+        topology.append(inv::topologyChangeName(change));
+    out["topology"] = topology;
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DataStart.h"
+#include "cellDistances.h"
 #include "argumentChecks.h"
 
 namespace {
