@@ -51,7 +51,7 @@ def python_times():
         lsgrav.field_from_level(band.Psi, [0, 400], gridinfo)
         times[i, 1] = time.perf_counter() - t
         t = time.perf_counter()
-        lsgrav.section_gravity(band.Psi, section, stations, 400.0)
+        lsgrav.section_gravity(band.Psi, section, stations, 400.0, "binary")
         times[i, 2] = time.perf_counter() - t
     return np.median(times, axis=0)
 

@@ -84,14 +84,14 @@ def main():
     width = n * section.dx
     stations = np.column_stack([rng.uniform(-0.2 * width, 1.2 * width, 500), rng.uniform(-300.0, 0.0, 500)])
     runs = column_runs(Psi)
-    ours = lsgrav.section_gravity(Psi, section, stations, contrast)
+    ours = lsgrav.section_gravity(Psi, section, stations, contrast, "binary")
     peer = numpy_gravity(section, Psi, stations, contrast)
     deviation = np.max(np.abs(ours - peer)) / np.max(np.abs(peer))
     print(f"sectionGravity, {n}^2 cells, {len(runs[0])} column runs, 500 irregular stations, 1 thread")
     print(f"largest difference / largest value: {deviation:.1e}")
     rounds = []
     for _ in range(3):  # interleaved: both see the same load of a shared machine
-        t_ours = best(lambda: lsgrav.section_gravity(Psi, section, stations, contrast), 5)
+        t_ours = best(lambda: lsgrav.section_gravity(Psi, section, stations, contrast, "binary"), 5)
         t_peer = best(lambda: numpy_gravity(section, Psi, stations, contrast), 2)
         rounds.append((t_ours, t_peer))
     pairs = len(runs[0]) * len(stations)

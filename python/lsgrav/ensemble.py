@@ -38,7 +38,7 @@ from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Unio
 import numpy as np
 
 from . import _core
-from .inversion import invert
+from .inversion import invert, spread_sigma
 from .stations import read_stations
 from .survey import start_model, survey_section
 
@@ -272,10 +272,8 @@ def run_member(problem: Problem, parameters: dict) -> MemberResult:
     observed = np.asarray(problem.observed, dtype=np.float64)
     if parameters["noise_seed"] is not None:
         rng = np.random.default_rng(parameters["noise_seed"])
-        sigma = np.asarray(problem.sigma, dtype=np.float64)
-        if sigma.ndim == 1 and observed.ndim == 2:
-            sigma = sigma[:, None]
-        observed = observed + np.broadcast_to(sigma, observed.shape) * rng.standard_normal(observed.shape)
+        sigma = spread_sigma(np.asarray(problem.sigma, dtype=np.float64), observed.shape)
+        observed = observed + sigma * rng.standard_normal(observed.shape)
     start = parameters["start"] if parameters["start"] is not None else problem.start
     if hasattr(start, "psi"):
         start = start.psi(problem.section)

@@ -290,11 +290,9 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         raise ArgumentValueError("'sigma' is required: the standard deviation of each datum (> 0)",
                                  "lsgrav:lsgravInvert:noSigma")
     observed = np.asarray(observed)
+    sigma = spread_sigma(sigma, observed.shape)
     if observed.ndim == 1:
-        observed = observed[:, None]
-    sigma = np.asarray(sigma)
-    if sigma.ndim == 1 and sigma.size == observed.shape[0] and sigma.size > 1:
-        sigma = sigma[:, None]
+        observed, sigma = observed[:, None], sigma.reshape(-1, 1) if sigma.ndim == 1 else sigma
     if isinstance(model, str) and model == "seed":
         if stations is not None and np.size(stations) > 0:
             raise ArgumentValueError("with 'model', 'seed' the stations are one per column, given by the "
@@ -311,6 +309,22 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     result = _result(loop, section, stations, options)
     warn_about(result.warnings, stacklevel=2)
     return result
+
+
+def spread_sigma(sigma, shape):
+    """sigma spread over data of ``shape`` by numpy's broadcasting rules: one value, one per
+    datum, ``(S, 1)`` for one per station, ``(C,)`` for one per component. A value that is
+    not a real array is left for the loop's own check."""
+    values = np.asarray(sigma)
+    if values.dtype.kind not in "biuf" or values.ndim == 0:
+        return values
+    try:
+        return np.broadcast_to(values, shape)
+    except ValueError:
+        raise ArgumentValueError(f"sigma of shape {values.shape} does not broadcast to observed of shape "
+                                 f"{tuple(shape)} (numpy's rules): give one value, one per datum, "
+                                 "sigma[:, None] for one per station or one per component",
+                                 "lsgrav:lsgravInvert:sizesDisagree") from None
 
 
 def _result(loop, section, stations, options):

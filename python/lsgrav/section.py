@@ -91,7 +91,7 @@ def _centres(values, name, reason):
     return v.size, float(v[0]), float(spacing)
 
 
-def section_gravity(Psi, section, stations, contrast, coverage="binary", strike=math.inf, cache=True):
+def section_gravity(Psi, section, stations, contrast, coverage="fractional", strike=math.inf, cache=True):
     """Gravity of the body at the stations, in mGal.
 
     Parameters
@@ -103,9 +103,11 @@ def section_gravity(Psi, section, stations, contrast, coverage="binary", strike=
         ``[x, z]`` in metres, z positive down; anywhere (above, on or inside the section).
     contrast : float
         Density contrast of the body, kg/m^3.
-    coverage : {"binary", "fractional"}
-        How much of a cell counts: ``binary`` 1 where ``Psi <= 0``; ``fractional``
-        ``min(1, max(0, 1/2 - Psi))``, a one-cell ramp across the zero level.
+    coverage : {"fractional", "binary"}, default "fractional"
+        How much of a cell counts: ``fractional`` ``min(1, max(0, 1/2 - Psi))``, a
+        one-cell ramp across the zero level; ``binary`` 1 where ``Psi <= 0``. Fractional
+        is the package's one default, as for :func:`lsgrav.invert` (Octave's
+        ``sectionGravity`` counts whole cells unless told otherwise).
     strike : float
         Strike length in metres (2.5-D: each cell a prism of this length centred on the
         profile), or ``inf`` for 2-D.
@@ -128,7 +130,7 @@ def section_gravity(Psi, section, stations, contrast, coverage="binary", strike=
 
 
 def section_gravity_delta(prevG, cells, old_Psi, new_Psi, section, stations, contrast,
-                          coverage="binary", strike=math.inf):
+                          coverage="fractional", strike=math.inf):
     """``prevG`` updated for the cells whose coverage changed from ``old_Psi`` to ``new_Psi``
     (Octave's ``sectionGravityDelta``).
 

@@ -84,7 +84,7 @@ REFUSALS = [
     ({"sigma": None}, ValueError, "noSigma", ""),
     ({"sigma": -1.0}, ValueError, "badSigma", ""),
     ({"sigma": 1j}, TypeError, "badSigma", ""),
-    ({"sigma": [1.0, 2.0]}, ValueError, "sizesDisagree", ""),
+    ({"sigma": [1.0, 2.0, 3.0]}, ValueError, "sizesDisagree", "numpy's rules"),
     ({"start_psi": np.ones((30, 60))}, ValueError, "noBody", ""),
     ({"start_psi": np.ones((5, 5))}, ValueError, "sizesDisagree", ""),
     ({"start_psi": 1j * np.ones((30, 60))}, TypeError, "badStartPsi", ""),
@@ -240,3 +240,29 @@ def test_start_from_the_data_equals_octaves_and_fits(octave, tmp_path):
     assert abs(r.mass[-1] / (500 * np.pi * 50 ** 2) - 1) < 0.1
     with pytest.raises(lsgrav.ArgumentValueError, match="no anomaly above the noise"):
         lsgrav.start_model(section, "data", 0 * o["observed"], stations=stations, contrast=500, sigma=0.01)
+
+
+def test_sigma_broadcasts_by_numpys_rules():
+    section = lsgrav.Section.from_centres(np.arange(10) * 10.0 + 5, np.arange(20) * 10.0 + 5)
+    X, Z = np.meshgrid(section.x, section.z)
+    stations = np.column_stack([np.linspace(0, 200, 7), np.zeros(7)])
+    observed = lsgrav.section_gravity((np.hypot(X - 100, Z - 50) - 20) / 10, section, stations, 300.0)
+    start = np.maximum(20 - Z, Z - 80) / 10
+    per_datum = np.tile([[0.002, 0.003]], (7, 1))
+    per_datum[2] = 0.004
+
+    def run(sigma, data=observed):
+        return lsgrav.invert(data, stations, section, 300.0, start, sigma=sigma, max_iterations=5).chi2
+
+    reference = run(per_datum)
+    for sigma in ([0.002, 0.003], np.array([[0.002, 0.003]])):  # one per component
+        expected = run(np.tile([[0.002, 0.003]], (7, 1)))
+        np.testing.assert_array_equal(run(sigma), expected)
+    np.testing.assert_array_equal(run(per_datum[:, :1] * np.ones((1, 2))), run(per_datum[:, :1]))  # (S, 1)
+    gz = observed[:, 0]
+    np.testing.assert_array_equal(run(per_datum[:, 0], gz), run(per_datum[:, :1], gz[:, None]))
+    assert not np.array_equal(reference, run(0.002))
+    refusal = r"sigma of shape \(7,\) does not broadcast .*sigma\[:, None\]"
+    with pytest.raises(ValueError, match=refusal) as refused:
+        run(per_datum[:, 0])  # one per station over [gz gx]: (S,) against (S, 2)
+    assert refused.value.identifier == "lsgrav:lsgravInvert:sizesDisagree"

@@ -59,7 +59,7 @@ def test_cells_of_a_rectangle_sum_to_the_rectangle_2d(coverage):
 
 @pytest.mark.parametrize("strike", [50.0, 400.0, 5000.0])
 def test_cells_of_a_prism_sum_to_the_prism(strike):
-    g = lsgrav.section_gravity(BODY, SECTION, STATIONS[:2], 400.0, strike=strike)
+    g = lsgrav.section_gravity(BODY, SECTION, STATIONS[:2], 400.0, "binary", strike=strike)
     for (x, z), got in zip(STATIONS[:2], g):
         want = prism_gz(200 - x, 350 - x, -strike / 2, strike / 2, 80 - z, 200 - z, 400.0)
         assert got[0] == pytest.approx(want, rel=1e-10)
@@ -68,7 +68,7 @@ def test_cells_of_a_prism_sum_to_the_prism(strike):
 def test_stations_on_edges_and_corners_and_inside_stay_finite():
     edges = np.array([[200.0, 80.0], [350.0, 200.0], [275.0, 80.0], [275.0, 140.0], [0.0, 0.0]])
     for strike in (math.inf, 30.0):
-        g = lsgrav.section_gravity(BODY, SECTION, edges, -300.0, strike=strike)
+        g = lsgrav.section_gravity(BODY, SECTION, edges, -300.0, "binary", strike=strike)
         assert np.isfinite(g).all()
 
 
