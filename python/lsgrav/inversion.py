@@ -295,8 +295,8 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
         observed, sigma = observed[:, None], sigma.reshape(-1, 1) if sigma.ndim == 1 else sigma
     if isinstance(model, str) and model == "seed":
         if stations is not None and np.size(stations) > 0:
-            raise ArgumentValueError("with 'model', 'seed' the stations are one per column, given by the "
-                                     "gridinfo: pass [] as stations", "lsgrav:lsgravInvert:badStations")
+            raise ArgumentValueError('with model="seed" the stations are one per column, given by the '
+                                     "gridinfo: pass None as stations", "lsgrav:lsgravInvert:badStations")
         stations = None
     loop = _core.Inversion(observed, section, contrast, start_psi, sigma, outside, inside, options, stations)
     try:

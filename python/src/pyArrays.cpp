@@ -2,8 +2,10 @@
 #include "pyArrays.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace lsgravpy {
 
@@ -103,6 +105,26 @@ DoubleArray doubleVector(const std::vector<double>& values)
 
 namespace {
 
+// The names the cores' texts give in Octave's spelling, and Python's: the Python messages
+// name the arguments as the Python functions do.
+const std::pair<const char*, const char*> pythonSpellings[] = {
+    {"startPsi", "start_psi"},
+    {"section must be a struct with the fields z0, dz, x0, dx, rows and columns (from lsgravSection)",
+     "section must be an lsgrav.Section (fields z0, dz, x0, dx, rows and columns)"},
+    {"gridinfo(1) ~= gridinfo(2)", "gridinfo[0] != gridinfo[1]"},
+    {"gridinfo(3) ~= gridinfo(4)", "gridinfo[2] != gridinfo[3]"},
+};
+
+std::string pythonText(std::string text)
+{
+    for (const auto& [octave, python] : pythonSpellings) {
+        const std::string from(octave);
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+            text.replace(at, from.size(), python);
+    }
+    return text;
+}
+
 [[noreturn]] void raisePackageError(const char* className, const std::string& text,
                                     const std::string& identifier)
 {
@@ -124,7 +146,7 @@ void raiseError(const char* module, const lsgrav::Error& error)
     const char* className = refusal == nullptr                              ? "EngineError"
                             : refusal->kind() == lsgrav::ArgumentKind::type ? "ArgumentTypeError"
                                                                             : "ArgumentValueError";
-    raisePackageError(className, error.what(), error.identifier(module, "engine"));
+    raisePackageError(className, pythonText(error.what()), error.identifier(module, "engine"));
 }
 
 void raiseEngineError(const char* module, const char* text)

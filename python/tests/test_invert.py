@@ -87,7 +87,7 @@ REFUSALS = [
     ({"sigma": [1.0, 2.0, 3.0]}, ValueError, "sizesDisagree", "numpy's rules"),
     ({"start_psi": np.ones((30, 60))}, ValueError, "noBody", ""),
     ({"start_psi": np.ones((5, 5))}, ValueError, "sizesDisagree", ""),
-    ({"start_psi": 1j * np.ones((30, 60))}, TypeError, "badStartPsi", ""),
+    ({"start_psi": 1j * np.ones((30, 60))}, TypeError, "badStartPsi", "start_psi must be a real"),
     ({"outside": np.ones((3, 3), bool)}, ValueError, "badMask", ""),
     ({"contrast": "500"}, TypeError, "badContrast", ""),
     # the options table: Python's names, the range in the text, bool only for switches

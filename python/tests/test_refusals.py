@@ -91,6 +91,11 @@ CASES = [
 ]
 
 
+# Where the Python text names an argument as Python does.
+PYTHON_SPELLINGS = {"gridinfo(1) ~= gridinfo(2)": "gridinfo[0] != gridinfo[1]",
+                    "gridinfo(3) ~= gridinfo(4)": "gridinfo[2] != gridinfo[3]"}
+
+
 @pytest.fixture(scope="module")
 def octave_refusals(octave, tmp_path_factory):
     folder = tmp_path_factory.mktemp("refusals")
@@ -125,7 +130,10 @@ def test_refused_with_the_modules_text(octave_refusals, k):
         assert refused.value.identifier == f"lsgrav:{module}:badStructure"
     else:
         prefix = module + ": "  # Octave puts a module's name before its text
-        assert str(refused.value) == (message[len(prefix):] if message.startswith(prefix) else message)
+        expected = message[len(prefix):] if message.startswith(prefix) else message
+        for octave_name, python_name in PYTHON_SPELLINGS.items():
+            expected = expected.replace(octave_name, python_name)
+        assert str(refused.value) == expected
         assert refused.value.identifier == identifier
 
 

@@ -110,3 +110,8 @@ def test_calls_from_many_python_threads_give_the_serial_results():
                                                                   coverage="fractional"), work * 3))
     for k, g in enumerate(threaded):
         np.testing.assert_array_equal(g, serial[k % len(work)])
+
+
+def test_a_section_that_is_not_one_is_named_as_python_names_it():
+    with pytest.raises(ValueError, match=r"^section must be an lsgrav\.Section \(fields z0, dz, x0, dx"):
+        lsgrav.section_gravity(BODY, {"rows": 40}, STATIONS, 400.0)
