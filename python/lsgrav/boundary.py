@@ -4,6 +4,7 @@ CSV or GeoJSON as Octave's ``lsgravWriteBoundary`` writes them."""
 import math
 import os
 from dataclasses import dataclass
+from typing import Any, Optional, Union
 
 import numpy as np
 
@@ -37,7 +38,7 @@ class BoundaryPiece:
     mass: float
 
 
-def boundary(body, section, contrast=None):
+def boundary(body: Any, section: Any, contrast: Optional[float] = None) -> list:
     """The body's outline as closed polygons in metres, one per piece, the largest first.
 
     The outline is the zero level set (inside where Psi <= 0), interpolated linearly between
@@ -71,7 +72,7 @@ def boundary(body, section, contrast=None):
             for p in _core.body_outline(body, section)]
 
 
-def write_boundary(file, pieces, digits=12):
+def write_boundary(file: Union[str, os.PathLike], pieces: list, digits: int = 12) -> None:
     """Write a body's outline as CSV or GeoJSON, chosen by the file's extension.
 
     CSV: ``#`` comment lines with each piece's contrast, mass and area, the header

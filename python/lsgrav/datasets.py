@@ -1,5 +1,6 @@
 """The example data shipped with the package."""
 import pathlib
+from typing import Any
 
 from .stations import read_stations
 
@@ -13,7 +14,7 @@ def two_bodies_file() -> pathlib.Path:
     return _DATA / "twoBodies.csv"
 
 
-def two_bodies(as_frame: bool = False):
+def two_bodies(as_frame: bool = False) -> Any:
     """The example survey, as :func:`lsgrav.read_stations` reads it.
 
     Parameters

@@ -8,6 +8,7 @@ summary is printed and the figure (section, data, misfit history) written.
 import argparse
 import math
 import time
+from typing import Optional, Sequence
 
 import numpy as np
 
@@ -16,7 +17,7 @@ from .plots import plot_result
 from .section import Section, section_gravity
 
 
-def demo_model(rows=100, columns=200):
+def demo_model(rows: int = 100, columns: int = 200) -> tuple:
     """The demo's section, stations, true body (level set in cell units) and start.
 
     Other grid sizes scale the cells, not the 1 km x 2 km section.
@@ -34,7 +35,8 @@ def demo_model(rows=100, columns=200):
     return section, stations, truth, start
 
 
-def run_demo(rows=100, columns=200, noise=0.01, seed=7, figure=None, verbose=False):
+def run_demo(rows: int = 100, columns: int = 200, noise: float = 0.01, seed: int = 7,
+             figure: Optional[str] = None, verbose: bool = False) -> tuple:
     """Run the demo; returns ``(result, summary)``, and writes the figure to the file
     ``figure`` when one is given."""
     section, stations, truth, start = demo_model(rows, columns)
@@ -66,7 +68,7 @@ def run_demo(rows=100, columns=200, noise=0.01, seed=7, figure=None, verbose=Fal
     return result, summary
 
 
-def main(argv=None):
+def main(argv: Optional[Sequence[str]] = None) -> None:
     parser = argparse.ArgumentParser(prog="python3 -m lsgrav.demo", description=__doc__.splitlines()[0])
     parser.add_argument("--figure", default="lsgrav-demo.png", help="file of the figure (PNG, PDF, SVG)")
     parser.add_argument("--rows", type=int, default=100)

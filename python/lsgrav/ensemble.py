@@ -144,8 +144,8 @@ def _count(value: Any, name: str, minimum: int = 1) -> int:
     return int(value)
 
 
-def survey_problem(file: Union[str, os.PathLike], contrast: float, depth: float, cell_size: Any, start: Any,
-                   padding: float = 0.0, sigma: Any = None, name: Optional[str] = None,
+def survey_problem(file: Union[str, os.PathLike], contrast: float, depth: float, cell_size: Any,
+                   start: Any, padding: float = 0.0, sigma: Any = None, name: Optional[str] = None,
                    **options: Any) -> Problem:
     """The problem of one survey file: its stations and data (:func:`lsgrav.read_stations`),
     a section under them down to ``depth`` with cells of ``cell_size`` metres whose air
@@ -322,12 +322,12 @@ class EnsembleResult:
         """The members that raised an error (each keeps it in ``error``)."""
         return [m for m in self.members if m.error is not None]
 
-    def plot(self, file: Union[str, os.PathLike, None] = None, **options: Any):
+    def plot(self, file: Union[str, os.PathLike, None] = None, **options: Any) -> Any:
         """The probability map; see :func:`lsgrav.plots.plot_probability`."""
         from .plots import plot_probability
         return plot_probability(self, file, **options)
 
-    def to_xarray(self):
+    def to_xarray(self) -> Any:
         """The ensemble as an ``xarray.Dataset``; see :func:`lsgrav.results.ensemble_dataset`."""
         from .results import ensemble_dataset
         return ensemble_dataset(self)
@@ -378,7 +378,7 @@ def _checked(members: Iterable[Member]) -> List[Member]:
     return members
 
 
-def run_serial(members: Iterable[Member]):
+def run_serial(members: Iterable[Member]) -> Union[EnsembleResult, Dict[str, EnsembleResult]]:
     """The members run one after another in this process: the reference every other way
     equals."""
     members = _checked(members)
@@ -395,7 +395,7 @@ def _outcome(call, member: Member) -> MemberResult:
 
 # ---------------------------------------------------------------- where members run
 
-def local_cluster(n_workers: int, threads_per_worker: int = 1):
+def local_cluster(n_workers: int, threads_per_worker: int = 1) -> Any:
     """A ``distributed.LocalCluster`` of ``n_workers`` worker processes on the loopback
     interface only, each worker with ``threads_per_worker`` Dask threads and as many
     gravity threads (``LSGRAV_NUM_THREADS``). Worker processes import the calling script
@@ -408,7 +408,7 @@ def local_cluster(n_workers: int, threads_per_worker: int = 1):
                         env={"LSGRAV_NUM_THREADS": str(threads_per_worker)})
 
 
-def active_client():
+def active_client() -> Any:
     """The active ``distributed.Client`` as ``distributed.get_client()`` finds it (the one of
     ``with client.as_current():``, else the default one: a ``Client`` made without
     ``set_as_default=False``), or None when there is none or distributed is not installed."""
@@ -419,7 +419,7 @@ def active_client():
         return None
 
 
-def submit(members: Iterable[Member], client=None, retries: int = 1) -> list:
+def submit(members: Iterable[Member], client: Any = None, retries: int = 1) -> list:
     """Submit the members to Dask; returns one ``distributed.Future`` per member, in order,
     whose result is the member's :class:`MemberResult` (or whose exception is the member's
     error). Hand them to :func:`as_completed`, ``distributed.wait`` or ``client.gather``.
@@ -553,8 +553,9 @@ def _collect(members: Sequence[Member], futures: list, progress: bool):
     return _gather(members, results)
 
 
-def run(members: Iterable[Member], client=None, *, threads: Optional[int] = None,
-        n_workers: Optional[int] = None, retries: int = 1, progress: bool = True):
+def run(members: Iterable[Member], client: Any = None, *, threads: Optional[int] = None,
+        n_workers: Optional[int] = None, retries: int = 1,
+        progress: bool = True) -> Union[EnsembleResult, Dict[str, EnsembleResult]]:
     """Run the members and gather them.
 
     Where they run:

@@ -1,10 +1,12 @@
 """Level-set inversion of a gravity profile in one call: the compiled loop of Octave's
 ``lsgravInvert``, with the same options, stop rules and result."""
+import os
 import sys
 from dataclasses import dataclass, field
-from typing import Any
+from typing import Any, Optional, Tuple, Union
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from . import _core
 from .advice import WARNINGS, warn_about
@@ -135,16 +137,16 @@ class InversionResult:
         return self.band.Psi
 
     @property
-    def fits(self):
+    def fits(self) -> bool:
         """True when the final chi^2 is at or below the target."""
         return bool(self.chi2[-1] <= self.target_chi2)
 
-    def to_xarray(self):
+    def to_xarray(self) -> Any:
         """The result as an ``xarray.Dataset``; see :func:`lsgrav.results.inversion_dataset`."""
         from .results import inversion_dataset
         return inversion_dataset(self)
 
-    def to_netcdf(self, path, **options) -> None:
+    def to_netcdf(self, path: Union[str, os.PathLike], **options: Any) -> None:
         """Writes :meth:`to_xarray` to a NetCDF file (``xarray.Dataset.to_netcdf``)."""
         self.to_xarray().to_netcdf(path, **options)
 
@@ -177,10 +179,14 @@ DEFAULTS = {option["name"]: option["default"] for option in OPTIONS}
 """The loop's defaults by Python name (those of Octave's lsgravInvert)."""
 
 
-def invert(observed, stations, section, contrast, start_psi, *, sigma, target_chi2=None,
-           max_iterations=None, alpha=None, bw=None, dt=None, resync=None, tolerance=None, coverage=None,
-           strike=None, verbose=None, prune=None, topology=None, model=None, regional=None, outside=None,
-           inside=None):
+def invert(observed: ArrayLike, stations: Optional[ArrayLike], section: Any,
+           contrast: Union[float, Tuple[float, float]], start_psi: Optional[ArrayLike], *, sigma: ArrayLike,
+           target_chi2: Optional[float] = None, max_iterations: Optional[int] = None,
+           alpha: Optional[float] = None, bw: Optional[int] = None, dt: Optional[float] = None,
+           resync: Optional[int] = None, tolerance: Optional[float] = None, coverage: Optional[str] = None,
+           strike: Optional[float] = None, verbose: Optional[bool] = None, prune: Optional[bool] = None,
+           topology: Optional[str] = None, model: Optional[str] = None, regional: Optional[str] = None,
+           outside: Optional[ArrayLike] = None, inside: Optional[ArrayLike] = None) -> InversionResult:
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
     Every iteration runs in C++: curve points from the band's zero crossings, the speed
@@ -311,7 +317,7 @@ def invert(observed, stations, section, contrast, start_psi, *, sigma, target_ch
     return result
 
 
-def spread_sigma(sigma, shape):
+def spread_sigma(sigma: ArrayLike, shape: Tuple[int, ...]) -> np.ndarray:
     """sigma spread over data of ``shape`` by numpy's broadcasting rules: one value, one per
     datum, ``(S, 1)`` for one per station, ``(C,)`` for one per component. A value that is
     not a real array is left for the loop's own check."""

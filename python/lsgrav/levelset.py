@@ -4,6 +4,7 @@ from dataclasses import dataclass, fields
 from typing import Optional
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from . import _core
 
@@ -64,14 +65,15 @@ class Band:
                 f"{len(self.indices)} band pixels, {len(self.curvePts)} curve points, "
                 f"{len(self.changedInd)} changed)")
 
-    def copy(self):
+    def copy(self) -> "Band":
         """A deep copy: every array copied."""
         return Band(**{f.name: (np.copy(getattr(self, f.name))
                                 if isinstance(getattr(self, f.name), np.ndarray)
                                 else getattr(self, f.name)) for f in fields(self)})
 
 
-def band_init(Psi, bw, alpha, dt, curvePts=None):
+def band_init(Psi: ArrayLike, bw: int, alpha: float, dt: float,
+              curvePts: Optional[ArrayLike] = None) -> "Band":
     """Build the first band around the zero level set of a bare grid.
 
     Parameters
@@ -110,7 +112,7 @@ def band_init(Psi, bw, alpha, dt, curvePts=None):
     return Band(**_core.band_init(Psi, bw, alpha, dt, curvePts))
 
 
-def front_step(band, perturbation):
+def front_step(band: "Band", perturbation: ArrayLike) -> "Band":
     """Move the front one time step.
 
     Each layer-0 pixel takes the speed of its nearest curve point, the speeds are copied
@@ -145,7 +147,7 @@ def front_step(band, perturbation):
     return Band(**_core.front_step(band, perturbation))
 
 
-def band_refresh(band):
+def band_refresh(band: "Band") -> "Band":
     """Rebuild the band around the current front.
 
     Parameters
@@ -170,7 +172,7 @@ def band_refresh(band):
     return Band(**_core.band_refresh(band))
 
 
-def zero_level_set(Psi):
+def zero_level_set(Psi: ArrayLike) -> np.ndarray:
     """Points where the zero level set crosses the edges of the grid.
 
     The rule of the engine's own curve points: on every edge between two neighbouring

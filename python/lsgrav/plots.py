@@ -2,7 +2,11 @@
 and an ensemble's probability map. Axes are in metres and mGal, depth points down, and the
 colours stay readable in grey. Given a file name, the figure is written (PNG, PDF, SVG
 by the suffix) and closed; otherwise nothing is written and the figure is returned."""
+import os
+from typing import Any, Optional, Union
+
 import numpy as np
+from numpy.typing import ArrayLike
 
 
 def _pyplot():
@@ -38,8 +42,11 @@ def _rounded(mask):
     return 0.5 - mean
 
 
-def plot_result(result, section, stations=None, observed=None, sigma=None, truth=None, file=None,
-                title=None, outside=None, exaggeration=1.0, data_unit="mGal"):
+def plot_result(result: Any, section: Any, stations: Optional[ArrayLike] = None,
+                observed: Optional[ArrayLike] = None, sigma: Optional[ArrayLike] = None,
+                truth: Optional[ArrayLike] = None, file: Union[str, os.PathLike, None] = None,
+                title: Optional[str] = None, outside: Optional[ArrayLike] = None, exaggeration: float = 1.0,
+                data_unit: str = "mGal") -> Any:
     """Draw an inversion as a geophysicist checks it: the observed data with error bars
     against the predicted data, the residuals in units of sigma under them, the section
     to scale with the recovered body, the ground and the stations, and the chi^2 history.
@@ -191,7 +198,8 @@ def plot_result(result, section, stations=None, observed=None, sigma=None, truth
     return _finish(plt, figure, file)
 
 
-def plot_probability(ensemble_result, file=None, truth=None):
+def plot_probability(ensemble_result: Any, file: Union[str, os.PathLike, None] = None,
+                     truth: Optional[ArrayLike] = None) -> Any:
     """Draw an ensemble's probability map: for each cell, the fraction of the members that
     fit the data with the cell inside the body.
 

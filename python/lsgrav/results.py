@@ -1,6 +1,8 @@
 """Results as labelled data: xarray Datasets with coordinates in metres, the units and the
 options as attributes, for ``to_netcdf`` and for xarray's own selection and plotting.
 xarray is imported only here, when a Dataset is asked for."""
+from typing import Any
+
 import numpy as np
 
 
@@ -32,7 +34,7 @@ def _grid(z, x, unit):
             "x": ("x", x, {"units": unit, "long_name": "position of the cell centre along the profile"})}
 
 
-def inversion_dataset(result):
+def inversion_dataset(result: Any) -> Any:
     """An :class:`~lsgrav.InversionResult` as an ``xarray.Dataset``.
 
     Variables: ``psi`` and ``inside`` on (z, x); ``predicted`` on (station, component)
@@ -71,7 +73,7 @@ def inversion_dataset(result):
     return xarray.Dataset(variables, coords=coordinates, attrs=attributes)
 
 
-def ensemble_dataset(ensemble):
+def ensemble_dataset(ensemble: Any) -> Any:
     """An :class:`~lsgrav.ensemble.EnsembleResult` as an ``xarray.Dataset``.
 
     Variables: ``probability`` on (z, x); ``inside`` on (member, z, x) (False for a

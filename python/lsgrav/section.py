@@ -3,8 +3,10 @@ cells, each cell's attraction the closed-form integral over the whole cell (2-D,
 prism of finite strike length for 2.5-D), at stations anywhere."""
 import math
 from dataclasses import dataclass
+from typing import Tuple
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from . import _core
 from .errors import ArgumentTypeError, ArgumentValueError
@@ -31,7 +33,7 @@ class Section:
     dx: float
 
     @classmethod
-    def from_centres(cls, z, x):
+    def from_centres(cls, z: ArrayLike, x: ArrayLike) -> "Section":
         """The section whose cell centres are ``z`` (M depths, m, positive down) and ``x``
         (N positions, m), by the rules of Octave's ``lsgravSection``.
 
@@ -52,17 +54,17 @@ class Section:
         return section
 
     @property
-    def z(self):
+    def z(self) -> np.ndarray:
         """Cell-centre depths, shape (rows,), m."""
         return self.z0 + self.dz * np.arange(self.rows)
 
     @property
-    def x(self):
+    def x(self) -> np.ndarray:
         """Cell-centre positions, shape (columns,), m."""
         return self.x0 + self.dx * np.arange(self.columns)
 
     @property
-    def extent(self):
+    def extent(self) -> Tuple[float, float, float, float]:
         """``(left, right, bottom, top)`` of the cells' outer edges in m, for matplotlib's
         ``imshow(..., extent=...)`` with depth pointing down."""
         return (self.x0 - self.dx / 2, self.x0 + (self.columns - 0.5) * self.dx,
@@ -91,7 +93,8 @@ def _centres(values, name, reason):
     return v.size, float(v[0]), float(spacing)
 
 
-def section_gravity(Psi, section, stations, contrast, coverage="fractional", strike=math.inf, cache=True):
+def section_gravity(Psi: ArrayLike, section: "Section", stations: ArrayLike, contrast: float,
+                    coverage: str = "fractional", strike: float = math.inf, cache: bool = True) -> np.ndarray:
     """Gravity of the body at the stations, in mGal.
 
     Parameters
@@ -129,8 +132,9 @@ def section_gravity(Psi, section, stations, contrast, coverage="fractional", str
     return _core.section_gravity(Psi, section, stations, contrast, coverage, strike, cache)
 
 
-def section_gravity_delta(prevG, cells, old_Psi, new_Psi, section, stations, contrast,
-                          coverage="fractional", strike=math.inf):
+def section_gravity_delta(prevG: ArrayLike, cells: ArrayLike, old_Psi: ArrayLike, new_Psi: ArrayLike,
+                          section: "Section", stations: ArrayLike, contrast: float,
+                          coverage: str = "fractional", strike: float = math.inf) -> np.ndarray:
     """``prevG`` updated for the cells whose coverage changed from ``old_Psi`` to ``new_Psi``
     (Octave's ``sectionGravityDelta``).
 
@@ -161,7 +165,8 @@ def section_gravity_delta(prevG, cells, old_Psi, new_Psi, section, stations, con
                                        coverage, strike)
 
 
-def cell_attraction(section, row, column, x, z, strike=math.inf):
+def cell_attraction(section: "Section", row: int, column: int, x: float, z: float,
+                    strike: float = math.inf) -> Tuple[float, float]:
     """Attraction ``(gz, gx)`` in mGal of the whole cell ``(row, column)`` of unit
     contrast (1 kg/m^3) at the station ``(x, z)``: the cell's term in every sum of the
     model, and the change of the result per unit change of the cell's coverage."""

@@ -1,9 +1,15 @@
 """The seed gravity modules: the attraction of the body's pixels as point masses at one
 station per column, and its update for the pixels that changed in a step."""
+from typing import Optional
+
+import numpy as np
+from numpy.typing import ArrayLike
+
 from . import _core
 
 
-def field_from_level(Psi, rhos, gridinfo, cacheRinv3=None):
+def field_from_level(Psi: ArrayLike, rhos: ArrayLike, gridinfo: ArrayLike,
+                     cacheRinv3: Optional[ArrayLike] = None) -> np.ndarray:
     """Gravity of the body at the N stations, one above each column.
 
     Each pixel inside the body (``Psi <= 0``) adds ``F*rho*X/r**3`` to column 0 and
@@ -36,7 +42,8 @@ def field_from_level(Psi, rhos, gridinfo, cacheRinv3=None):
     return _core.field_from_level(Psi, rhos, gridinfo, cacheRinv3)
 
 
-def field_delta_band(prevValues, changedList, Psi, rhos, gridinfo):
+def field_delta_band(prevValues: ArrayLike, changedList: ArrayLike, Psi: ArrayLike, rhos: ArrayLike,
+                     gridinfo: ArrayLike) -> np.ndarray:
     """``prevValues`` updated for the pixels in ``changedList``.
 
     Each listed pixel adds (now inside) or removes (now outside) its attraction with

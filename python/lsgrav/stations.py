@@ -6,8 +6,10 @@ import math
 import os
 import re
 import tempfile
+from typing import Any, Optional, Union
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from .errors import _Identified
 
@@ -41,7 +43,7 @@ class StationFileError(_Identified, ValueError):
         super().__init__(message, f"lsgrav:{function}:{reason}")
 
 
-def unit_scale(unit, kind):
+def unit_scale(unit: str, kind: str) -> float:
     """The factor that takes a value in ``unit`` to metres (kind ``"length"``: m, km, ft)
     or to mGal (kind ``"gravity"``: mGal, uGal or µGal, Gal, gu = 0.1 mGal, m/s^2).
     Names are case-insensitive. Raises ``ValueError`` for an unknown unit."""
@@ -51,7 +53,8 @@ def unit_scale(unit, kind):
     raise ValueError(f'unknown {kind} unit "{unit}"; known: {_KNOWN_UNITS[kind]}')
 
 
-def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None, as_frame=False):
+def read_stations(file: Union[str, os.PathLike], length_unit: str = "m", gravity_unit: str = "mGal",
+                  delimiter: Optional[str] = None, as_frame: bool = False) -> Any:
     """Read a gravity profile from a delimited text file.
 
     The first line that is neither blank nor a comment (starting with ``#``) is the
@@ -191,8 +194,9 @@ def read_stations(file, length_unit="m", gravity_unit="mGal", delimiter=None, as
     return stations, observed, sigma
 
 
-def write_stations(file, stations, data=None, sigma=None, elevation=False, length_unit="m",
-                   gravity_unit="mGal", digits=12, comment=None):
+def write_stations(file: Union[str, os.PathLike], stations: Any, data: Optional[ArrayLike] = None,
+                   sigma: Optional[ArrayLike] = None, elevation: bool = False, length_unit: str = "m",
+                   gravity_unit: str = "mGal", digits: int = 12, comment: Optional[str] = None) -> None:
     """Save stations and gravity (observed or predicted) as a CSV file that
     :func:`read_stations` (and Octave's ``lsgravReadStations``) reads back.
 

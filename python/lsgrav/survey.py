@@ -1,8 +1,10 @@
 """From a survey to an inversion's inputs: a section of cells under the stations, and a
 starting body, by the rules of Octave's ``lsgravSurveySection`` and ``lsgravStartModel``."""
 import math
+from typing import Any, Optional, Sequence, Tuple, Union
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from . import _core
 from .errors import ArgumentValueError
@@ -21,7 +23,8 @@ def _finite_number(value):
             and math.isfinite(value))
 
 
-def survey_section(stations, depth, cell_size, padding=0.0, top=None):
+def survey_section(stations: ArrayLike, depth: float, cell_size: Union[float, Sequence[float]],
+                   padding: float = 0.0, top: Optional[float] = None) -> Tuple[Section, np.ndarray]:
     """A section of cells under a survey's stations, down to a depth.
 
     Parameters
@@ -93,8 +96,10 @@ def survey_section(stations, depth, cell_size, padding=0.0, top=None):
     return section, z[:, None] < ground[None, :]
 
 
-def start_model(section, kind, value, x=None, *, stations=None, contrast=None, sigma=None, outside=None,
-                inside=None, strike=math.inf):
+def start_model(section: Section, kind: str, value: Any = None, x: Optional[Sequence[float]] = None, *,
+                stations: Optional[ArrayLike] = None, contrast: Optional[float] = None,
+                sigma: Optional[ArrayLike] = None, outside: Optional[ArrayLike] = None,
+                inside: Optional[ArrayLike] = None, strike: float = math.inf) -> np.ndarray:
     """A starting body for :func:`lsgrav.invert`, in cell units (negative inside).
 
     Parameters
@@ -168,7 +173,9 @@ def start_model(section, kind, value, x=None, *, stations=None, contrast=None, s
     return np.asfortranarray(psi)
 
 
-def data_start(section, observed, stations, contrast, sigma, outside=None, inside=None, strike=math.inf):
+def data_start(section: Section, observed: ArrayLike, stations: ArrayLike, contrast: float, sigma: ArrayLike,
+               outside: Optional[ArrayLike] = None, inside: Optional[ArrayLike] = None,
+               strike: float = math.inf) -> np.ndarray:
     """The start from the data and the smooth model it came from: a dict of ``psi``,
     ``density`` (the fraction of the contrast), ``smooth_mass`` (kg/m), ``chi2`` and
     ``data_used``."""

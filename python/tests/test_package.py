@@ -121,3 +121,22 @@ def test_missing_build_tools_and_numpy_are_named(wheel, tmp_path):
     run([python, "-m", "pip", "install", "--no-deps", "--no-index", built], tmp_path)
     done = run([python, "-c", "import lsgrav"], tmp_path, check=False, env=clean_env())
     assert "lsgrav needs numpy (>= 1.21)" in done.stderr
+
+
+def test_every_public_function_has_type_hints():
+    import inspect
+
+    import lsgrav
+    from lsgrav import datasets, ensemble, results
+    unhinted = []
+    for module in (lsgrav, ensemble, results, datasets):
+        for name in getattr(module, "__all__", [n for n in dir(module) if not n.startswith("_")]):
+            function = getattr(module, name)
+            if not inspect.isfunction(function) or not function.__module__.startswith("lsgrav"):
+                continue
+            signature = inspect.signature(function)
+            unhinted += [f"{name}({p.name})" for p in signature.parameters.values()
+                         if p.annotation is p.empty]
+            if signature.return_annotation is signature.empty:
+                unhinted.append(f"{name} ->")
+    assert not unhinted
