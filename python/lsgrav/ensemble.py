@@ -33,7 +33,7 @@ import sys
 import time
 import uuid
 from dataclasses import dataclass, field, replace
-from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Union
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -87,7 +87,7 @@ class Problem:
     observed: Any
     stations: Any
     section: Any
-    contrast: float
+    contrast: Union[float, Tuple[float, float]]
     start: Any
     sigma: Any
     options: dict = field(default_factory=dict)
@@ -95,8 +95,9 @@ class Problem:
 
     def __repr__(self) -> str:
         data = np.shape(self.observed)
-        return (f"Problem({self.name!r}: {data[0] if data else 0} stations, contrast {self.contrast:g} "
-                f"kg/m^3, start {_start_text(self.start)}, options {sorted(self.options)})")
+        contrast = " to ".join(f"{c:g}" for c in np.ravel(self.contrast))
+        return (f"Problem({self.name!r}: {data[0] if data else 0} stations, contrast {contrast} kg/m^3, "
+                f"start {_start_text(self.start)}, options {sorted(self.options)})")
 
 
 @dataclass(frozen=True)
@@ -144,9 +145,9 @@ def _count(value: Any, name: str, minimum: int = 1) -> int:
     return int(value)
 
 
-def survey_problem(file: Union[str, os.PathLike], contrast: float, depth: float, cell_size: Any,
-                   start: Any, padding: float = 0.0, sigma: Any = None, name: Optional[str] = None,
-                   **options: Any) -> Problem:
+def survey_problem(file: Union[str, os.PathLike], contrast: Union[float, Tuple[float, float]], depth: float,
+                   cell_size: Any, start: Any, padding: float = 0.0, sigma: Any = None,
+                   name: Optional[str] = None, **options: Any) -> Problem:
     """The problem of one survey file: its stations and data (:func:`lsgrav.read_stations`),
     a section under them down to ``depth`` with cells of ``cell_size`` metres whose air
     cells stay outside (:func:`lsgrav.survey_section`), and ``start`` (a start model or an
@@ -157,7 +158,7 @@ def survey_problem(file: Union[str, os.PathLike], contrast: float, depth: float,
     if sigma is None and file_sigma is None:
         raise ValueError(f"{file} has no sigma column: give sigma")
     section, air = survey_section(stations, depth, cell_size, padding=padding)
-    return Problem(observed, stations, section, float(contrast), start,
+    return Problem(observed, stations, section, contrast, start,
                    file_sigma if sigma is None else sigma, options={"outside": air, **options},
                    name=name or pathlib.Path(file).stem)
 

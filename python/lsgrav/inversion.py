@@ -185,7 +185,7 @@ def invert(observed: ArrayLike, stations: Optional[ArrayLike], section: Any,
            alpha: Optional[float] = None, bw: Optional[int] = None, dt: Optional[float] = None,
            resync: Optional[int] = None, tolerance: Optional[float] = None, coverage: Optional[str] = None,
            strike: Optional[float] = None, verbose: Optional[bool] = None, prune: Optional[bool] = None,
-           topology: Optional[str] = None, model: Optional[str] = None, regional: Optional[str] = None,
+           topology: Optional[bool] = None, model: Optional[str] = None, regional: Optional[str] = None,
            outside: Optional[ArrayLike] = None, inside: Optional[ArrayLike] = None) -> InversionResult:
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
