@@ -13,6 +13,9 @@
 if (~exist ('cellSize', 'var'))
   cellSize = 10;
 end
+% lsgravMisfitSpeed lives in demo/, beside this folder: the script finds it with the
+% modules and inst/ alone on the path.
+addpath (fullfile (fileparts (mfilename ('fullpath')), '..', 'demo'));
 
 % A section 1000 m wide and 400 m deep, one station at z = 0 over each column.
 z = ((0:round (400 / cellSize) - 1)' + 0.5) * cellSize;   % cell-centre depths

@@ -14,6 +14,7 @@
 //   isOpen  = lsgravInvertSession('interrupt', id)   (stops a running loop)
 //   advice  = lsgravInvertSession('advice', id)   (struct array: reason, text of each check met)
 //             lsgravInvertSession('close', id)
+//   limits  = lsgravInvertSession('adviceLimits')   (the checks' reasons and thresholds)
 //   pieces  = lsgravInvertSession('outline', Psi, section)   (the zero level set's polygons:
 //             outline, holes(h).points, area)
 #include <climits>
@@ -239,8 +240,8 @@ void open(int nrhs, const mxArray* prhs[])
     std::unique_ptr<ForwardModel> forward = settings.model == "seed"
                                                 ? seedModel(prhs[3], prhs[4], start, contrast)
                                                 : physicalModel(prhs[3], prhs[4], contrast, settings);
-    auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, start, outside,
-                                                 inside, settings.loop, printLine);
+    auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, start, outside, inside,
+                                                 settings.loop, printLine);
     if (sessions().empty()) mexLock();
     sessions()[id] = std::move(inversion);
 }
@@ -326,6 +327,30 @@ void outline(int nrhs, mxArray* plhs[], const mxArray* prhs[])
         mxSetField(out, p, "area", mxCreateDoubleScalar(pieces[p].area()));
     }
     plhs[0] = out;
+}
+
+mxArray* adviceLimitsOf()
+{
+    namespace limits = adviceLimits;
+    const std::pair<const char*, double> values[] = {
+        {"smallestContrast", limits::smallestContrast}, {"fewestData", limits::fewestData},
+        {"smallestSpacing", limits::smallestSpacing},   {"largestSpacing", limits::largestSpacing},
+        {"noiseMultiple", limits::noiseMultiple},       {"amplitudeMargin", limits::amplitudeMargin},
+        {"amplitudeSigmas", limits::amplitudeSigmas},   {"scatterFraction", limits::scatterFraction},
+        {"scatterStations", limits::scatterStations},   {"massBeyondFraction", limits::massBeyondFraction}};
+    const char* reasonsName[] = {"reasons"};
+    mxArray* out = mxCreateStructMatrix(1, 1, 1, reasonsName);
+    const std::vector<const char*>& reasons = adviceReasons();
+    const char* reasonField[] = {"reason"};
+    mxArray* list = mxCreateStructMatrix(1, reasons.size(), 1, reasonField);
+    for (std::size_t i = 0; i < reasons.size(); ++i)
+        mxSetField(list, i, "reason", mxCreateString(reasons[i]));
+    mxSetField(out, 0, "reasons", list);
+    for (const auto& [name, value] : values) {
+        mxAddField(out, name);
+        mxSetField(out, 0, name, mxCreateDoubleScalar(value));
+    }
+    return out;
 }
 
 mxArray* adviceOf(const Inversion& inversion)
@@ -444,8 +469,9 @@ void dataStartCommand(int nrhs, mxArray* plhs[], const mxArray* prhs[])
     const MatrixView strike = realMatrix(prhs[8], "badOption", "strike");
     if (strike.count() != 1 || !(strike.data[0] > 0.0))
         refuse("badOption", "strike must be one length > 0 in metres, or Inf for 2-D");
-    const DataStart start = startFromData(prhs[2], prhs[3], observed, contrast, sigma, maskOf(prhs[6], "outside"),
-                                          maskOf(prhs[7], "inside"), strike.data[0]);
+    const DataStart start =
+        startFromData(prhs[2], prhs[3], observed, contrast, sigma, maskOf(prhs[6], "outside"),
+                      maskOf(prhs[7], "inside"), strike.data[0]);
     const lsgrav::gravity::Section geometry = hostSection(prhs[3]);
     const char* names[] = {"Psi", "density", "smoothMass", "chi2", "dataUsed"};
     mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
@@ -481,6 +507,10 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
         return;
     }
     if (command == "outline") return outline(nrhs, plhs, prhs);
+    if (command == "adviceLimits") {
+        plhs[0] = adviceLimitsOf();
+        return;
+    }
     if (command == "interrupt") {  // true when the session was still open
         const bool isOpen = sessions().count(sessionIdOf(nrhs > 1 ? prhs[1] : nullptr)) > 0;
         if (isOpen) sessionOf(nrhs, prhs).interrupt();

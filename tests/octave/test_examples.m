@@ -3,8 +3,7 @@ function test_examples ()
   % and writes its figure; the polygon formula that makes their data agrees with
   % the textbook cylinder.
   examples = fullfile (fileparts (mfilename ('fullpath')), '..', '..', 'examples');
-  addpath (examples);
-  addpath (fullfile (examples, '..', 'demo'));          % lsgravMisfitSpeed, for seedLoop
+  addpath (examples);                                   % seedLoop finds demo/ itself
   polygonAgainstCylinder ();
 
   work = tempname ();
