@@ -192,9 +192,12 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %                        differences along x over sqrt(6), 10 stations or more)
   %                        below a quarter of sigma
   %     massBeyondStations more than 10% of the final body's mass in columns beyond
-  %                        the stations' span in x
+  %                        the stations' span in x (result.massBeyondStations)
+  %     contrastOnBound    the fitted contrast ended on one of its bounds
+  %                        (result.contrastOnBound)
   %   The checks of the stations, the amplitude, the contrast, the strike and the
-  %   scatter need the physical model.
+  %   scatter need the physical model. With a regional fitted, the amplitude and the
+  %   noise are judged on the data less the regional they alone ask for.
   %
   %   Refusals raise errors lsgrav:lsgravInvert:<reason>, for example sizesDisagree,
   %   badSigma, noSigma, badMask, masksOverlap, noBody, noData, badOption.

@@ -297,18 +297,33 @@ std::vector<Piece> Inversion::pieces() const
 
 std::vector<Advice> Inversion::advice() const
 {
+    // The data less the regional a body of nothing leaves: what a body must explain.
+    const std::vector<double> nothing(2 * S_, 0.0);
+    std::vector<double> anomaly;
+    regional_->residual(observed_, nothing, regional_->fit(observed_, nothing), anomaly);
+    const bool bounded = !std::isnan(options_.contrastLow);
+    const double low = bounded ? options_.contrastLow : model_->contrast();
+    const double high = bounded ? options_.contrastHigh : model_->contrast();
     ProblemFacts facts;
     facts.section = model_->sectionModel();
     facts.stations = model_->stations();
-    facts.observed = &observed_;
+    facts.anomaly = &anomaly;
     facts.inverseVariance = &inverseVariance_;
     facts.outside = &outside_;
+    facts.contrast = std::fabs(low) > std::fabs(high) ? low : high;
     facts.dataUsed = dataUsed_;
     facts.startChi2 = chi2_.front();
     facts.target = target_;
     std::vector<Advice> out = adviseProblem(facts);
-    if (stopReason_ != StopReason::running && facts.section != nullptr) {
-        const std::vector<Advice> more = adviseResult(current_.Psi, *facts.section, facts.stations);
+    if (stopReason_ != StopReason::running) {
+        ResultFacts result;
+        result.mass = mass_.back();
+        result.massBeyondStations = facts.section != nullptr ? massBeyondStations() : 0.0;
+        result.contrastBound = contrastBound();
+        result.contrast = contrast();
+        result.lowest = low;
+        result.highest = high;
+        const std::vector<Advice> more = adviseResult(result);
         out.insert(out.end(), more.begin(), more.end());
     }
     return out;

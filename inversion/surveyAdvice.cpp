@@ -122,12 +122,13 @@ void checkAmplitude(const ProblemFacts& f, std::vector<Advice>& out)
     const gravity::Section& s = f.section->section;
     gravity::SectionModel filled = *f.section;
     filled.coverage = gravity::Coverage::binary;
+    filled.contrast = f.contrast;
     std::vector<double> full(static_cast<std::size_t>(s.rows) * s.columns, -1.0);
     for (std::size_t k = 0; k < f.outside->size(); ++k)
         if ((*f.outside)[k]) full[k] = 1.0;
     std::vector<double> g(2 * f.stations.count);
     gravity::sectionGravity(filled, full.data(), f.stations, g.data(), gravity::ComputeOptions{});
-    const std::vector<double>& observed = *f.observed;
+    const std::vector<double>& anomaly = *f.anomaly;
     const std::vector<double>& weight = *f.inverseVariance;
     const Span span = spanOf(s);
     for (std::size_t i = 0; i < f.stations.count; ++i) {
@@ -135,7 +136,7 @@ void checkAmplitude(const ProblemFacts& f, std::vector<Advice>& out)
         const int c = std::clamp(static_cast<int>(std::floor((x - span.left) / s.dx)), 0, s.columns - 1);
         if (weight[i] == 0.0 || !(f.stations.z[i] <= bodyTop(f, c) + s.dz)) continue;
         const double bound = adviceLimits::amplitudeMargin * std::fabs(g[i]);
-        if (std::fabs(observed[i]) > bound + adviceLimits::amplitudeSigmas * sigmaOf(weight[i])) {
+        if (std::fabs(anomaly[i]) > bound + adviceLimits::amplitudeSigmas * sigmaOf(weight[i])) {
             out.push_back(
                 {"amplitudeTooLarge",
                  format("gz at x = %g m is %g, more than twice what the whole section filled at "
@@ -143,7 +144,7 @@ void checkAmplitude(const ProblemFacts& f, std::vector<Advice>& out)
                         "make it. Likely cause: gz in uGal read as mGal, a contrast in g/cm^3, or a "
                         "section too shallow. Check the unit of gz, the contrast and the section's "
                         "depth.",
-                        f.stations.x[i], observed[i], f.section->contrast, g[i])});
+                        f.stations.x[i], anomaly[i], f.contrast, g[i])});
             return;
         }
     }
@@ -151,7 +152,7 @@ void checkAmplitude(const ProblemFacts& f, std::vector<Advice>& out)
 
 void checkContrastAndStrike(const ProblemFacts& f, std::vector<Advice>& out)
 {
-    const double contrast = f.section->contrast;
+    const double contrast = f.contrast;
     if (std::fabs(contrast) < adviceLimits::smallestContrast)
         out.push_back(
             {"smallContrast",
@@ -171,13 +172,13 @@ void checkContrastAndStrike(const ProblemFacts& f, std::vector<Advice>& out)
 
 void checkData(const ProblemFacts& f, std::vector<Advice>& out)
 {
-    const std::vector<double>& observed = *f.observed;
+    const std::vector<double>& anomaly = *f.anomaly;
     const std::vector<double>& weight = *f.inverseVariance;
     double zeroChi2 = 0.0, largest = 0.0;
-    for (std::size_t i = 0; i < observed.size(); ++i) {
+    for (std::size_t i = 0; i < anomaly.size(); ++i) {
         if (weight[i] == 0.0) continue;
-        zeroChi2 += observed[i] * observed[i] * weight[i];
-        largest = std::max(largest, std::fabs(observed[i]) * std::sqrt(weight[i]));
+        zeroChi2 += anomaly[i] * anomaly[i] * weight[i];
+        largest = std::max(largest, std::fabs(anomaly[i]) * std::sqrt(weight[i]));
     }
     if (f.dataUsed < adviceLimits::fewestData)
         out.push_back({"fewData",
@@ -210,7 +211,7 @@ void checkScatter(const ProblemFacts& f, std::vector<Advice>& out)
     // Second differences along the line take out a smooth anomaly and leave the noise,
     // sqrt(6) sigma for noise of sigma; an anomaly that bends between stations only adds to
     // them, so the estimate errs towards silence.
-    const std::vector<double>& observed = *f.observed;
+    const std::vector<double>& anomaly = *f.anomaly;
     const std::vector<double>& weight = *f.inverseVariance;
     std::vector<std::pair<double, std::size_t>> along;
     for (std::size_t i = 0; i < f.stations.count; ++i)
@@ -220,7 +221,7 @@ void checkScatter(const ProblemFacts& f, std::vector<Advice>& out)
     double sum = 0.0, sigmas = 0.0;
     for (std::size_t j = 1; j + 1 < along.size(); ++j) {
         const double d =
-            observed[along[j - 1].second] - 2.0 * observed[along[j].second] + observed[along[j + 1].second];
+            anomaly[along[j - 1].second] - 2.0 * anomaly[along[j].second] + anomaly[along[j + 1].second];
         sum += d * d;
         sigmas += sigmaOf(weight[along[j].second]);
     }
@@ -243,7 +244,8 @@ const std::vector<const char*>& adviceReasons()
     static const std::vector<const char*> reasons = {
         "stationsOutside", "stationsInBody", "stationSpacing",    "amplitudeTooLarge",
         "smallContrast",   "shortStrike",    "fewData",           "dataWithinNoise",
-        "zeroBodyFits",    "startFits",      "sigmaAboveScatter", "massBeyondStations"};
+        "zeroBodyFits",    "startFits",      "sigmaAboveScatter", "massBeyondStations",
+        "contrastOnBound"};
     return reasons;
 }
 
@@ -261,29 +263,10 @@ std::vector<Advice> adviseProblem(const ProblemFacts& facts)
     return out;
 }
 
-double massBeyondStations(const double* Psi, const gravity::SectionModel& section,
-                          const gravity::Stations& stations)
-{
-    if (stations.count == 0) return 0.0;
-    const auto [left, right] = std::minmax_element(stations.x, stations.x + stations.count);
-    const gravity::Section& s = section.section;
-    double total = 0.0, beyond = 0.0;
-    for (int c = 0; c < s.columns; ++c) {
-        const double x = s.x0 + c * s.dx;
-        double column = 0.0;
-        for (int r = 0; r < s.rows; ++r)
-            column += gravity::coverageOf(Psi[r + static_cast<std::size_t>(c) * s.rows], section.coverage);
-        total += column;
-        if (x < *left || x > *right) beyond += column;
-    }
-    return total > 0.0 ? beyond / total : 0.0;
-}
-
-std::vector<Advice> adviseResult(const double* Psi, const gravity::SectionModel& section,
-                                 const gravity::Stations& stations)
+std::vector<Advice> adviseResult(const ResultFacts& facts)
 {
     std::vector<Advice> out;
-    const double fraction = massBeyondStations(Psi, section, stations);
+    const double fraction = facts.mass != 0.0 ? facts.massBeyondStations / facts.mass : 0.0;
     if (fraction > adviceLimits::massBeyondFraction)
         out.push_back(
             {"massBeyondStations",
@@ -291,8 +274,16 @@ std::vector<Advice> adviseResult(const double* Psi, const gravity::SectionModel&
                     "station sees it from above: the data place it poorly. Likely cause: an anomaly "
                     "that continues beyond the line, a regional trend, or a section padded far "
                     "wider than the line. Check the data near the line's ends, and widen the "
-                    "survey or remove a regional.",
+                    "survey or fit a regional.",
                     100.0 * fraction)});
+    if (facts.contrastBound != 0)
+        out.push_back({"contrastOnBound",
+                       format("the fitted contrast ended on its %s bound, %g kg/m^3 (bounds %g to %g): the "
+                              "data ask for a contrast beyond it, and the body's size makes up for the "
+                              "difference. Likely cause: bounds too narrow or of the wrong sign, or a "
+                              "regional left out. Check the bounds and 'regional'.",
+                              facts.contrastBound < 0 ? "lower" : "upper", facts.contrast, facts.lowest,
+                              facts.highest)});
     return out;
 }
 

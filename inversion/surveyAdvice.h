@@ -35,15 +35,18 @@ constexpr double massBeyondFraction = 0.1;  ///< of the mass beyond the station 
 /// Every reason a check can give, in the order of the checks.
 const std::vector<const char*>& adviceReasons();
 
-/// What the checks of a problem read. observed and inverseVariance are S x 2 [gz gx] as the
-/// loop keeps them (NaN and 0 for a datum left out). section is null for a model without
-/// geometry in metres (the seed model): then only the checks of the data run.
+/// What the checks of a problem read. anomaly and inverseVariance are S x 2 [gz gx] as the
+/// loop keeps them (inverse variance 0 for a datum left out); the anomaly is the data less
+/// the regional fitted to them alone (the data when no regional is fitted), so that its
+/// chi^2 is that of no body. section is null for a model without geometry in metres (the
+/// seed model): then only the checks of the data run.
 struct ProblemFacts {
     const gravity::SectionModel* section = nullptr;
     gravity::Stations stations;
-    const std::vector<double>* observed = nullptr;
+    const std::vector<double>* anomaly = nullptr;
     const std::vector<double>* inverseVariance = nullptr;
     const std::vector<unsigned char>* outside = nullptr;  ///< empty: no mask
+    double contrast = 0.0;  ///< kg/m^3: the contrast, or of its bounds the larger in size
     int dataUsed = 0;
     double startChi2 = 0.0;
     double target = 0.0;
@@ -52,15 +55,17 @@ struct ProblemFacts {
 /// The checks of the problem, before the loop runs.
 std::vector<Advice> adviseProblem(const ProblemFacts& facts);
 
-/// The fraction of the body's mass (coverage) in cells whose centre lies beyond the
-/// stations' span in x; 0 for a body without mass.
-double massBeyondStations(const double* Psi, const gravity::SectionModel& section,
-                          const gravity::Stations& stations);
+/// What the checks of a result read.
+struct ResultFacts {
+    double mass = 0.0;                ///< kg/m
+    double massBeyondStations = 0.0;  ///< kg/m in the cells beyond the first or last station
+    int contrastBound = 0;            ///< -1 / +1: the fitted contrast sits on its lower / upper bound
+    double contrast = 0.0, lowest = 0.0, highest = 0.0;  ///< kg/m^3: the final one and the bounds
+};
 
-/// The checks of the result: more than adviceLimits::massBeyondFraction of the mass
-/// beyond the station span.
-std::vector<Advice> adviseResult(const double* Psi, const gravity::SectionModel& section,
-                                 const gravity::Stations& stations);
+/// The checks of the result: more than adviceLimits::massBeyondFraction of the mass beyond
+/// the station span, a contrast that ended on its bound.
+std::vector<Advice> adviseResult(const ResultFacts& facts);
 
 }  // namespace lsgrav::inversion
 

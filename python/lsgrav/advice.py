@@ -45,6 +45,8 @@ _CHECKS = (
      "stations or more) is below a quarter of sigma."),
     ("massBeyondStations", "MassBeyondStationsWarning",
      "More than 10% of the final body's mass lies in columns beyond the stations' span in x."),
+    ("contrastOnBound", "ContrastOnBoundWarning",
+     "The fitted contrast ended on one of its bounds: the data ask for one beyond it."),
 )
 
 for _reason, _name, _doc in _CHECKS:

@@ -47,6 +47,7 @@ def test_a_clean_survey_warns_of_nothing():
     (lambda s, o: {"contrast": 0.4}, advice.SmallContrastWarning),                # g/cm^3
     (lambda s, o: {"sigma": 0.05}, advice.SigmaAboveScatterWarning),              # sigma 10x
     (lambda s, o: {"strike": 0.5}, advice.ShortStrikeWarning),                    # strike in km
+    (lambda s, o: {"contrast": [100.0, 120.0]}, advice.ContrastOnBoundWarning),   # bounds too low
 ])
 def test_each_mistake_gives_its_warning(change, kind):
     _, stations, observed, _ = survey()

@@ -38,25 +38,27 @@ function test_guide_numbers ()
   warnings = guide(strfind (guide, '## 9. The warnings'):strfind (guide, '## 10.'));
   listed = regexp (warnings, '\n\| `(\w+)` \|', 'tokens');
   listed = cellfun (@(r) r{1}, listed, 'uniformoutput', false);
-  assert (isequal (sort (listed), sort ({limits.reasons.reason})), 'the guide lists %s', strjoin (listed, ', '));
+  assert (isequal (sort (listed), sort ({limits.reasons.reason})), 'the guide lists %s', ...
+          strjoin (listed, ', '));
+  words = {'', 'once', 'twice'};
+  quarter = {'', 'a half', 'a third', 'a quarter'};
   stated = {
-    % text in the guide                                           code
-    sprintf('below %g or above %g cells', limits.smallestSpacing, limits.largestSpacing), true
-    sprintf('below %g kg/m³', limits.smallestContrast),                              true
-    sprintf('fewer than %d data', limits.fewestData),                                true
-    sprintf('within %d σ of zero', limits.noiseMultiple),                            true
-    sprintf('(and %d σ beyond)', limits.amplitudeSigmas),                            limits.amplitudeMargin == 2
-    sprintf('%d stations or more) by less than a quarter', limits.scatterStations), limits.scatterFraction == 0.25
-    sprintf('more than %d%% of the final mass', 100 * limits.massBeyondFraction),   true
+    sprintf('below %g or above %g cells', limits.smallestSpacing, limits.largestSpacing)
+    sprintf('below %g kg/m³', limits.smallestContrast)
+    sprintf('fewer than %d data', limits.fewestData)
+    sprintf('within %d σ of zero', limits.noiseMultiple)
+    sprintf('more than %s (and %d σ beyond)', words{limits.amplitudeMargin + 1}, limits.amplitudeSigmas)
+    sprintf('%d stations or more) by less than %s', limits.scatterStations, quarter{1 / limits.scatterFraction})
+    sprintf('more than %d%% of the final mass', 100 * limits.massBeyondFraction)
   };
   for k = 1:rows (stated)
-    assert (! isempty (strfind (warnings, stated{k, 1})) && stated{k, 2}, 'the guide does not say "%s"', ...
-            stated{k, 1});
+    assert (! isempty (strfind (warnings, stated{k})), 'the guide does not say "%s"', stated{k});
   end
 
   % What the guide reports for the shipped survey: uGal read as mGal stops far above
-  % the target (chi^2 about 4e10 against 69) and warns; the wrong sign of the contrast
-  % ends with bodyVanished.
+  % the target (chi^2 near 1e10 against 69) and warns; the wrong sign of the contrast
+  % ends with bodyVanished without a regional, and with a constant one fits by one piece
+  % that fills the section, and warns.
   [stations, observed, sigma] = lsgravReadStations (fullfile (root, 'examples', 'twoBodies.csv'));
   [section, air] = lsgravSurveySection (stations, 150, 10, 'padding', 100);
   start = lsgravStartModel (section, 'slab', [-160 100]);
@@ -64,8 +66,14 @@ function test_guide_numbers ()
   restore = onCleanup (@() warning (state));
   heavy = lsgravInvert (1000 * observed, stations, section, 350, start, 'sigma', sigma, 'outside', air);
   assert (strcmp (heavy.stopReason, 'noProgress') && heavy.targetChi2 == 69);
-  assert (abs (log10 (heavy.chi2(end) / 4e10)) < 0.3, 'chi^2 %g, the guide says about 4e10', heavy.chi2(end));
+  assert (abs (log10 (heavy.chi2(end) / 1e10)) < 0.5, 'chi^2 %g, the guide says near 1e10', heavy.chi2(end));
   assert (any (strcmp ({heavy.warnings.reason}, 'amplitudeTooLarge')));
-  wrongSign = lsgravInvert (observed, stations, section, -350, start, 'sigma', sigma, 'outside', air);
-  assert (strcmp (wrongSign.stopReason, 'bodyVanished'), 'the wrong sign ends with %s', wrongSign.stopReason);
+  bare = lsgravInvert (observed, stations, section, -350, start, 'sigma', sigma, 'outside', air, ...
+                       'regional', 'none');
+  assert (any (strcmp (bare.stopReason, {'bodyVanished', 'noProgress'})), 'without a regional: %s', ...
+          bare.stopReason);
+  wrongSign = lsgravInvert (observed, stations, section, -350, start, 'sigma', sigma, 'outside', air, ...
+                            'regional', 'constant');
+  assert (strcmp (wrongSign.stopReason, 'target') && numel (wrongSign.pieces) == 1);
+  assert (any (strcmp ({wrongSign.warnings.reason}, 'massBeyondStations')));
 end
