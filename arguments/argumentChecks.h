@@ -3,7 +3,6 @@
 // values with the same texts. A failed check throws lsgrav::ArgumentError (lsgravError.h);
 // the binding's funnel turns it into its own error (mexErrMsgIdAndTxt with
 // "lsgrav:<module>:<reason>", TypeError/ValueError).
-// The one setting a module reads from the environment, its thread count, is checked here too.
 #ifndef LSGRAV_ARGUMENTCHECKS_H
 #define LSGRAV_ARGUMENTCHECKS_H
 
@@ -15,10 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 
 #include "lsgravError.h"
 
@@ -172,53 +168,6 @@ inline std::size_t vectorLength(const ArrayView& a)
 /// The first count values of an array of real doubles, all finite; the array must be real
 /// double and hold at least count values (a type error, else a value error, both with text).
 const double* finiteDoubles(const ArrayView& a, std::size_t count, const char* reason, const char* text);
-
-// ---- settings from the environment ----
-
-/// The limit of the process: the cores, lowered by the environment variable
-/// LSGRAV_NUM_THREADS when it holds a whole number >= 1. Any other value is ignored with
-/// one warning on standard error (once per value) that says what is used instead.
-inline int processThreadLimit(int cores)
-{
-    const char* text = std::getenv("LSGRAV_NUM_THREADS");
-    if (!text || !*text) return cores;
-    long long value = 0;
-    bool wholeNumber = true;
-    for (const char* p = text; *p && wholeNumber; ++p) {
-        wholeNumber = *p >= '0' && *p <= '9';
-        value = std::min<long long>(value * 10 + (*p - '0'), INT_MAX);
-    }
-    if (wholeNumber && value >= 1) return static_cast<int>(std::min<long long>(value, cores));
-    static std::mutex mutex;
-    static std::set<std::string> warned;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (warned.insert(text).second) {
-        std::fprintf(stderr,
-                     "lsgrav: LSGRAV_NUM_THREADS=\"%s\" is not a whole number >= 1; using %d threads "
-                     "(all cores) instead\n",
-                     text, cores);
-        std::fflush(stderr);
-    }
-    return cores;
-}
-
-/// A further limit for the calls made on the calling thread alone (0: none). A host that
-/// runs several computations at once on its own threads gives each of them a share of the
-/// cores this way, without changing the limit of the process.
-inline int& callingThreadLimit()
-{
-    thread_local int limit = 0;
-    return limit;
-}
-
-/// Threads a module may use: the limit of the process, lowered by callingThreadLimit().
-inline int threadLimit()
-{
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const int process = processThreadLimit(cores);
-    const int own = callingThreadLimit();
-    return own >= 1 ? std::min(own, process) : process;
-}
 
 }  // namespace arguments
 

@@ -1,12 +1,14 @@
 // bandStructure.cpp - the steps of reading a band structure, one per group of fields.
 #include "bandStructure.h"
 
+#include "parallelFor.h"
+#include "workers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 static_assert(sizeof(int) == sizeof(std::int32_t), "int32 fields are copied into int lists");
@@ -235,38 +237,26 @@ GridStretch copyGridStretch(const ArrayView& psi, const ArrayView& map, std::siz
     return stretch;
 }
 
-// A large grid is copied in stretches on several threads at once: the copy is bound by
-// memory, and new pages (each of them zeroed by the system on first touch) fill faster
-// from several cores. The threads are started for the call; a grid that needs them takes
-// milliseconds to copy, far longer than starting them.
-constexpr std::size_t pixelsPerCopyThread = std::size_t(1) << 19;
+// A large grid is copied in stretches on several threads of the module's pool at once: the
+// copy is bound by memory, and new pages (each of them zeroed by the system on first touch)
+// fill faster from several cores. Each stretch is checked on its own and the stretches are
+// combined in order, so the outcome does not depend on the thread count.
+constexpr double pixelsPerCopyThread = double(std::size_t(1) << 19);
 constexpr int copyThreadsAtMost = 8;  // beyond this the memory bus, not the cores, limits
 
 GridStretch copyGrids(const ArrayView& psi, const ArrayView& map, std::uint32_t bandSize, NBcont& band)
 {
     const std::size_t pixels = psi.elements();
-    const std::size_t useful = std::max<std::size_t>(1, pixels / pixelsPerCopyThread);
-    const int allowed = std::min(copyThreadsAtMost, arguments::threadLimit());
-    const int threads = static_cast<int>(std::min(useful, static_cast<std::size_t>(allowed)));
+    const int threads = lsgrav::parallel::workersFor(static_cast<double>(pixels), pixelsPerCopyThread,
+                                                     copyThreadsAtMost, lsgrav::parallel::threadLimit());
     if (threads == 1) return copyGridStretch(psi, map, 0, pixels, bandSize, band);
     // Stretch s is [bounds[s], bounds[s+1]), its ends on whole blocks but the last.
     std::vector<std::size_t> bounds(static_cast<std::size_t>(threads) + 1, pixels);
     for (int s = 0; s < threads; ++s) bounds[s] = (pixels / threads * s) / gridBlock * gridBlock;
     std::vector<GridStretch> stretches(static_cast<std::size_t>(threads));
-    auto copyStretch = [&](int s) {
+    lsgrav::parallel::parallelFor(stretches.size(), threads, [&](int, std::size_t s) noexcept {
         stretches[s] = copyGridStretch(psi, map, bounds[s], bounds[s + 1], bandSize, band);
-    };
-    // Stretches 1 .. started-1 run on helpers; one that cannot be started costs time only.
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(threads));
-    int started = 1;
-    try {
-        for (; started < threads; ++started) helpers.emplace_back(copyStretch, started);
-    } catch (...) {
-    }
-    copyStretch(0);
-    for (int s = started; s < threads; ++s) copyStretch(s);
-    for (std::thread& helper : helpers) helper.join();
+    });
 
     GridStretch whole;
     for (const GridStretch& stretch : stretches) {

@@ -11,6 +11,7 @@
 #include "gravityKernel.h"
 #include "gridGeometry.h"
 #include "keptTransforms.h"
+#include "workers.h"
 
 #include <algorithm>
 #include <climits>
@@ -37,7 +38,7 @@ using lsgrav::gravity::GridGeometry;
 using lsgrav::gravity::isInside;
 using lsgrav::gravity::kernel;
 using lsgrav::gravity::SpectraTable;
-using lsgrav::gravity::Threads;
+using lsgrav::parallel::Threads;
 
 // Rows handed to a thread at a time: a block reads whole cache lines of each Psi column.
 const int rowsPerBlock = 8;
@@ -150,10 +151,7 @@ std::shared_ptr<const SpectraTable> keptSpectraFor(const SpectraKey& key, std::s
 // Threads worth waking for this much work, at most one per item and within the budget.
 Threads threadsFor(double work, double workPerThread, std::size_t items, Threads budget)
 {
-    const double wanted = std::max(1.0, std::floor(work / workPerThread));
-    const double limit = static_cast<double>(
-        std::min<std::size_t>(items, static_cast<std::size_t>(std::max(budget.count, 1))));
-    return {static_cast<int>(std::max(1.0, std::min(wanted, limit))), *budget.pool};
+    return {lsgrav::parallel::workersFor(work, workPerThread, items, budget.count), *budget.pool};
 }
 
 // Columns that share the offset l(c) - c between their cache column and their index; the
@@ -546,9 +544,4 @@ void GravCalcFast2D::releaseKernelSpectra()
 std::size_t GravCalcFast2D::keptKernelSpectraBytes()
 {
     return keptSpectra().tables.bytesKept();
-}
-
-int GravCalcFast2D::threadLimit()
-{
-    return lsgrav::gravity::threadLimit();
 }

@@ -14,17 +14,17 @@ class GravCalcFast2D {
 public:
     /// Same result as the direct GravCalc2D::GravCalc_LS; gcalc must hold 2*S zeros.
     static int GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
-                              const double* gridinfo, double* gcalc, lsgrav::gravity::Threads threads);
+                              const double* gridinfo, double* gcalc, lsgrav::parallel::Threads threads);
     /// Same result as the cached GravCalc2D::GravCalc_LS, reading the same cache entries.
     static int GravCalc_LSfft(const int* gridSz, const double* Psi, const double* rhos,
                               const double* gridinfo, const double* cacheRinv3, double* gcalc,
-                              lsgrav::gravity::Threads threads);
+                              lsgrav::parallel::Threads threads);
     /// Same result as GravCalc2D::updateGravCalc_NB, stations split over threads when large.
     /// Every routine here gives the same bits for any thread count.
     static int updateGravCalc_NBparallel(const double* prevValues, const std::vector<int>& changedList,
                                          const int* gridSz, const double* Psi, const double* rhos,
                                          const double* gridinfo, double* gcalc,
-                                         lsgrav::gravity::Threads threads);
+                                         lsgrav::parallel::Threads threads);
     /// The FFT forms keep the kernel spectra of a geometry (gridSz and gridinfo, and for the
     /// cached form the cache entries read) from its second call on: at most 256 MiB per
     /// module, the least recently used dropped first; a geometry that needs more is
@@ -32,8 +32,6 @@ public:
     /// unloaded.
     static void releaseKernelSpectra();
     static std::size_t keptKernelSpectraBytes();
-    /// Threads a module may use: the cores, lowered by LSGRAV_NUM_THREADS when set (>= 1).
-    static int threadLimit();
 };
 
 #endif

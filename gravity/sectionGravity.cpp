@@ -10,6 +10,7 @@
 #include "parallelFor.h"
 #include "rectangleIntegrals.h"
 #include "sectionPieces.h"
+#include "workers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,14 +115,14 @@ void addPieces(const Section& section, double strike, const std::vector<Piece>& 
     if (S == 0 || pieces.empty()) return;
     const std::size_t blocks = (S + blockStations - 1) / blockStations;
     const double pairs = static_cast<double>(pieces.size()) * static_cast<double>(S);
-    const double workerLimit =
-        static_cast<double>(std::min<std::size_t>(blocks, static_cast<std::size_t>(std::max(threads, 1))));
-    const int workers = static_cast<int>(std::clamp(std::floor(pairs / pairsPerThread), 1.0, workerLimit));
-    lsgrav::detail::parallelFor(blocks, workers, [&](int, std::size_t block) noexcept {
+    const int workers = parallel::workersFor(pairs, pairsPerThread, blocks, threads);
+    parallel::parallelFor(blocks, workers, [&](int, std::size_t block) noexcept {
         const std::size_t first = block * blockStations;
         StationBlock b(stations, first);
-        if (std::isinf(strike)) planeBlock(section, pieces, kernel, b);
-        else prismBlock(section, strike, pieces, b);
+        if (std::isinf(strike))
+            planeBlock(section, pieces, kernel, b);
+        else
+            prismBlock(section, strike, pieces, b);
         for (std::size_t i = 0; i < b.count; ++i) {
             g[first + i] += factor * b.gz[i];
             g[S + first + i] += factor * b.gx[i];

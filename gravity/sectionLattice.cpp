@@ -9,6 +9,7 @@
 #include "parallelFor.h"
 #include "rectangleIntegrals.h"
 #include "sectionPieces.h"
+#include "workers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -142,12 +143,6 @@ void kernelRowSpectra(const LatticeGeometry& geometry, const Plans& plans, int r
     plans.forward(w.gxRow.data(), gxSpectrum);
 }
 
-int workersFor(double work, std::size_t items, int threads)
-{
-    const double wanted = std::max(1.0, std::floor(work / transformWorkPerThread));
-    return static_cast<int>(std::min({wanted, static_cast<double>(items), double(std::max(threads, 1))}));
-}
-
 double transformWork(const LatticeGeometry& geometry)
 {
     return static_cast<double>(geometry.length) * std::log2(static_cast<double>(geometry.length));
@@ -163,12 +158,12 @@ std::shared_ptr<const KernelSpectra> keptSpectra(const LatticeGeometry& geometry
     const std::vector<double> key = geometry.key();
     if (std::shared_ptr<const KernelSpectra> found = cache.find(key)) return found;
     auto spectra = std::make_shared<KernelSpectra>(geometry);
-    lsgrav::detail::parallelFor(static_cast<std::size_t>(geometry.rows), static_cast<int>(workspaces.size()),
-                                [&](int slot, std::size_t r) noexcept {
-                                    const int row = static_cast<int>(r);
-                                    kernelRowSpectra(geometry, plans, row, workspaces[slot], spectra->gz(row),
-                                                     spectra->gx(row));
-                                });
+    parallel::parallelFor(static_cast<std::size_t>(geometry.rows), static_cast<int>(workspaces.size()),
+                          [&](int slot, std::size_t r) noexcept {
+                              const int row = static_cast<int>(r);
+                              kernelRowSpectra(geometry, plans, row, workspaces[slot], spectra->gz(row),
+                                               spectra->gx(row));
+                          });
     cache.insert(key, spectra, geometry.spectraBytes());
     return spectra;
 }
@@ -236,7 +231,8 @@ void latticeGravity(const SectionModel& model, const double* Psi, const Stations
     const int M = geometry.rows, N = geometry.columns;
     const std::size_t groups = std::min<std::size_t>(rowGroupCount, static_cast<std::size_t>(M));
     std::vector<Workspace> workspaces =
-        makeWorkspaces(geometry, workersFor(M * transformWork(geometry), groups, options.threads));
+        makeWorkspaces(geometry, parallel::workersFor(M * transformWork(geometry), transformWorkPerThread,
+                                                      groups, options.threads));
     const std::shared_ptr<const Plans> sharedPlans = Plans::of(geometry.length);
     const Plans& plans = *sharedPlans;
     const std::shared_ptr<const KernelSpectra> spectra =
@@ -247,7 +243,7 @@ void latticeGravity(const SectionModel& model, const double* Psi, const Stations
     Buffer<double> sums(2 * stride * groups);
     sums.clear();
     const int workers = static_cast<int>(workspaces.size());
-    lsgrav::detail::parallelFor(groups, workers, [&](int slot, std::size_t group) noexcept {
+    parallel::parallelFor(groups, workers, [&](int slot, std::size_t group) noexcept {
         Workspace& w = workspaces[slot];
         double* gzSum = sums.data() + 2 * stride * group;
         double* gxSum = gzSum + stride;

@@ -5,6 +5,7 @@
 #include "GravCalcFast.h"
 #include "gravityArguments.h"
 #include "mexModule.h"
+#include "workers.h"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ void updateField(mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const int S = grid.gridSz[2];
     plhs[0] = mxCreateDoubleMatrix(S, 2, mxREAL);
     double* gcalc = mxGetPr(plhs[0]);
-    const int maxThreads = GravCalcFast2D::threadLimit();
+    const int maxThreads = lsgrav::parallel::threadLimit();
     const std::vector<int> changedList(changed.entries, changed.entries + changed.count);
     const int status = GravCalcFast2D::updateGravCalc_NBparallel(prevValues, changedList, grid.gridSz,
                                                                  grid.Psi, rhos, gridinfo, gcalc, maxThreads);

@@ -3,6 +3,7 @@
 #include "GravCalcFast.h"
 #include "gravityArguments.h"
 #include "mexModule.h"
+#include "workers.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void computeField(mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const int S = grid.gridSz[2];
     plhs[0] = mxCreateDoubleMatrix(S, 2, mxREAL);
     double* gcalc = mxGetPr(plhs[0]);
-    const int maxThreads = GravCalcFast2D::threadLimit();
+    const int maxThreads = lsgrav::parallel::threadLimit();
     const int status =
         cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, cacheRinv3, gcalc,
                                                 maxThreads)

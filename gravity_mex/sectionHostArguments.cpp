@@ -3,7 +3,7 @@
 #include "sectionHostArguments.h"
 
 #include "mexModule.h"
-#include "threadPool.h"
+#include "workers.h"
 
 #include <string>
 
@@ -60,5 +60,5 @@ arguments::SectionOptions hostSectionOptions(int count, const mxArray* const* pa
 int sectionThreads()
 {
     mexAtExit(lsgrav::gravity::releaseSectionSpectra);
-    return lsgrav::gravity::threadLimit();
+    return lsgrav::parallel::threadLimit();
 }

@@ -15,7 +15,7 @@
 #include "argumentChecks.h"
 #include "threadPool.h"
 #include "weightedData.h"
-#include "workerCount.h"
+#include "workers.h"
 
 namespace lsgrav::inversion {
 
@@ -95,7 +95,8 @@ public:
         Gt_.resize(G_.size());
         for (std::size_t j = 0; j < C_; ++j)
             for (std::size_t i = 0; i < D_; ++i) Gt_[j + i * C_] = G_[i + j * D_];
-        workers_ = workerCount(C_ * D_ / 4, gravity::threadLimit());
+        workers_ = parallel::workersFor(static_cast<double>(C_ * D_ / 4), parallel::evaluationsPerWorker,
+                                        std::max(C_, D_), parallel::threadLimit());
         w_.resize(C_);
         columnNorm_.resize(C_);
         diagonal_.resize(C_);
@@ -192,7 +193,7 @@ private:
     void residual(const std::vector<double>& f, std::vector<double>& r) const
     {
         r.resize(D_);
-        gravity::ThreadPool::shared().run(D_, workers_, [&](int, std::size_t i) noexcept {
+        parallel::ThreadPool::shared().run(D_, workers_, [&](int, std::size_t i) noexcept {
             const double* row = &Gt_[i * C_];
             double sum = 0.0;
             for (std::size_t j = 0; j < C_; ++j) sum += row[j] * f[j];
@@ -234,7 +235,7 @@ private:
                   std::vector<double>& g) const
     {
         regularise(f, a_);
-        gravity::ThreadPool::shared().run(C_, workers_, [&](int, std::size_t j) noexcept {
+        parallel::ThreadPool::shared().run(C_, workers_, [&](int, std::size_t j) noexcept {
             const double* column = &G_[j * D_];
             double sum = 0.0;
             for (std::size_t i = 0; i < D_; ++i) sum += column[i] * r[i];
@@ -413,7 +414,7 @@ double bodyMisfit(const gravity::SectionModel& model, const gravity::Stations& s
     binary.coverage = gravity::Coverage::binary;
     std::vector<double> g(2 * x.size());
     gravity::ComputeOptions options;
-    options.threads = gravity::threadLimit();
+    options.threads = parallel::threadLimit();
     gravity::sectionGravity(binary, psi.data(), {x.data(), z.data(), x.size()}, g.data(), options);
     double chi2 = 0.0;
     std::size_t s = 0;
@@ -461,8 +462,9 @@ DataStart dataStart(const gravity::SectionModel& model, const gravity::Stations&
             hi[j] = 1.0 - static_cast<double>(out) / count;
             area[j] = count * section.dx * section.dz;
         }
-    const int threads = gravity::threadLimit();
-    gravity::ThreadPool::shared().run(C, workerCount(C * D, threads), [&](int, std::size_t j) noexcept {
+    const int workers = parallel::workersFor(static_cast<double>(C * D), parallel::evaluationsPerWorker, C,
+                                             parallel::threadLimit());
+    parallel::ThreadPool::shared().run(C, workers, [&](int, std::size_t j) noexcept {
         const int I = static_cast<int>(j % grid.rows), J = static_cast<int>(j / grid.rows);
         const int r0 = grid.firstRow(I), r1 = grid.endRow(I), c0 = grid.firstColumn(J),
                   c1 = grid.endColumn(J);

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "GravCalcFast.h"
 #include "argumentChecks.h"
 #include "lsgravError.h"
 #include "pairKernels.h"
 #include "threadPool.h"
-#include "workerCount.h"
+#include "workers.h"
 
 namespace lsgrav::inversion {
 
@@ -31,7 +30,7 @@ PhysicalModel::PhysicalModel(const gravity::Section& section, std::vector<double
                              std::vector<double> stationZ, double contrast, double strike, Coverage coverage)
     : ForwardModel({section.rows, section.columns, static_cast<int>(stationX.size()), section.dx * section.dz,
                     contrast, coverage, "physical"}),
-      x_(std::move(stationX)), z_(std::move(stationZ)), threads_(GravCalcFast2D::threadLimit())
+      x_(std::move(stationX)), z_(std::move(stationZ)), threads_(parallel::threadLimit())
 {
     require(section.rows >= 1 && section.columns >= 1, "badSection", "the section must hold cells");
     require(positiveFinite(section.dz) && positiveFinite(section.dx) && std::isfinite(section.z0) &&
@@ -171,9 +170,10 @@ void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std:
     const std::size_t points = pointRows.size();
     if (points == 0) return;
     const std::size_t items = (points + lanes - 1) / lanes;
-    const int workers = workerCount(S * points, threads_);
+    const int workers = parallel::workersFor(static_cast<double>(S * points), parallel::evaluationsPerWorker,
+                                             items, threads_);
     const bool plane = std::isinf(model_.strike);
-    gravity::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
+    parallel::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
         const std::size_t first = item * lanes, count = std::min(lanes, points - first);
         if (!plane) {  // the prism's closed form, a pair at a time
             for (std::size_t j = first; j < first + count; ++j) {
@@ -201,35 +201,36 @@ void PhysicalModel::response(const std::vector<double>& pointRows, const std::ve
     const std::size_t points = pointRows.size();
     const std::size_t items = (S + lanes - 1) / lanes;
     const bool plane = std::isinf(model_.strike);
-    gravity::ThreadPool::shared().run(
-        items, workerCount(S * points, threads_), [&](int, std::size_t item) noexcept {
-            const std::size_t first = item * lanes, count = std::min(lanes, S - first);
-            double sums[4][lanes];
-            if (plane) {
-                double x[lanes], z[lanes];
-                fillLanes(x_.data(), first, count, x);
-                fillLanes(z_.data(), first, count, z);
-                responseLanes(model_.section, x, z, count, pointRows.data(), pointColumns.data(), points,
-                              amplitudes, sums);
-            } else {  // the prism's closed form, a pair at a time
-                for (std::size_t i = 0; i < count; ++i) {
-                    double gz[2] = {}, gx[2] = {};
-                    for (std::size_t j = 0; j < points; ++j) {
-                        const gravity::Attraction a = pointCell(pointRows[j], pointColumns[j], first + i);
-                        for (int m = 0; m < 2; ++m) {
-                            gz[m] += amplitudes[m][j] * a.gz;
-                            gx[m] += amplitudes[m][j] * a.gx;
-                        }
+    const int workers = parallel::workersFor(static_cast<double>(S * points), parallel::evaluationsPerWorker,
+                                             items, threads_);
+    parallel::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
+        const std::size_t first = item * lanes, count = std::min(lanes, S - first);
+        double sums[4][lanes];
+        if (plane) {
+            double x[lanes], z[lanes];
+            fillLanes(x_.data(), first, count, x);
+            fillLanes(z_.data(), first, count, z);
+            responseLanes(model_.section, x, z, count, pointRows.data(), pointColumns.data(), points,
+                          amplitudes, sums);
+        } else {  // the prism's closed form, a pair at a time
+            for (std::size_t i = 0; i < count; ++i) {
+                double gz[2] = {}, gx[2] = {};
+                for (std::size_t j = 0; j < points; ++j) {
+                    const gravity::Attraction a = pointCell(pointRows[j], pointColumns[j], first + i);
+                    for (int m = 0; m < 2; ++m) {
+                        gz[m] += amplitudes[m][j] * a.gz;
+                        gx[m] += amplitudes[m][j] * a.gx;
                     }
-                    sums[0][i] = gz[0], sums[1][i] = gx[0], sums[2][i] = gz[1], sums[3][i] = gx[1];
                 }
+                sums[0][i] = gz[0], sums[1][i] = gx[0], sums[2][i] = gz[1], sums[3][i] = gx[1];
             }
-            for (std::size_t i = 0; i < count; ++i)
-                for (int m = 0; m < 2; ++m) {
-                    data[m][first + i] = model_.contrast * sums[2 * m][i];
-                    data[m][S + first + i] = model_.contrast * sums[2 * m + 1][i];
-                }
-        });
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            for (int m = 0; m < 2; ++m) {
+                data[m][first + i] = model_.contrast * sums[2 * m][i];
+                data[m][S + first + i] = model_.contrast * sums[2 * m + 1][i];
+            }
+    });
 }
 
 }  // namespace lsgrav::inversion

@@ -6,10 +6,10 @@
 
 #include "GravCalcFast.h"
 #include "argumentChecks.h"
-#include "lsgravError.h"
 #include "gravityKernel.h"
+#include "lsgravError.h"
 #include "threadPool.h"
-#include "workerCount.h"
+#include "workers.h"
 
 namespace lsgrav::inversion {
 
@@ -76,7 +76,7 @@ SeedModel::SeedModel(int rows, int columns, const double* gridinfo, double contr
 void SeedModel::compute(const double* Psi, double* data)
 {
     std::fill(data, data + 2 * gridSz_[2], 0.0);
-    GravCalcFast2D::GravCalc_LSfft(gridSz_, Psi, rhos_, gridinfo_, data, GravCalcFast2D::threadLimit());
+    GravCalcFast2D::GravCalc_LSfft(gridSz_, Psi, rhos_, gridinfo_, data, parallel::threadLimit());
 }
 
 void SeedModel::addCells(const std::vector<int>& cells, const double* /*oldPsi*/, const double* newPsi,
@@ -84,7 +84,7 @@ void SeedModel::addCells(const std::vector<int>& cells, const double* /*oldPsi*/
 {
     if (cells.empty()) return;
     GravCalcFast2D::updateGravCalc_NBparallel(data, cells, gridSz_, newPsi, rhos_, gridinfo_, data,
-                                              GravCalcFast2D::threadLimit());
+                                              parallel::threadLimit());
 }
 
 void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
@@ -95,8 +95,9 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
     constexpr std::size_t pointsPerItem = 16;  // a few thousand points share evenly over 15 workers
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
-    const int workers = workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit());
-    gravity::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
+    const int workers = parallel::workersFor(static_cast<double>(points) * S, parallel::evaluationsPerWorker,
+                                             items, parallel::threadLimit());
+    parallel::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
         const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {
             const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;
@@ -113,8 +114,10 @@ void SeedModel::response(const std::vector<double>& pointRows, const std::vector
     const int S = gridSz_[2];
     const double scale = rhos_[1] * gravity::gravitationalConstant / (rowStep_ * columnStep_);
     const std::size_t points = pointRows.size();
-    const int workers = workerCount(points * static_cast<std::size_t>(S), GravCalcFast2D::threadLimit());
-    gravity::ThreadPool::shared().run(static_cast<std::size_t>(S), workers, [&](int, std::size_t s) noexcept {
+    const std::size_t items = static_cast<std::size_t>(S);
+    const int workers = parallel::workersFor(static_cast<double>(points) * S, parallel::evaluationsPerWorker,
+                                             items, parallel::threadLimit());
+    parallel::ThreadPool::shared().run(items, workers, [&](int, std::size_t s) noexcept {
         double gz[2] = {}, gx[2] = {};
         for (std::size_t j = 0; j < points; ++j) {
             const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "threadPool.h"
-#include "workerCount.h"
+#include "workers.h"
 
 namespace lsgrav::inversion {
 
@@ -64,19 +64,23 @@ std::vector<double> squaredDistances(const std::vector<unsigned char>& isFeature
     const std::size_t cells = static_cast<std::size_t>(M) * N;
     std::vector<double> f(cells), byColumn(cells), out(cells);
     for (std::size_t k = 0; k < cells; ++k) f[k] = (isFeature[k] != 0) == feature ? 0.0 : far;
-    const int threads = gravity::threadLimit();
-    auto& pool = gravity::ThreadPool::shared();
+    const int threads = parallel::threadLimit();
+    auto& pool = parallel::ThreadPool::shared();
     struct Scratch {
         std::vector<int> v;
         std::vector<double> z, line;
     };
     std::vector<Scratch> scratch(std::max(threads, 1));
-    pool.run(N, workerCount(cells, threads), [&](int slot, std::size_t c) noexcept {
+    const int columnWorkers =
+        parallel::workersFor(static_cast<double>(cells), parallel::evaluationsPerWorker, N, threads);
+    const int rowWorkers =
+        parallel::workersFor(static_cast<double>(cells), parallel::evaluationsPerWorker, M, threads);
+    pool.run(N, columnWorkers, [&](int slot, std::size_t c) noexcept {
         Scratch& s = scratch[slot];
         const std::size_t offset = c * M;
         distanceTransformLine(&f[offset], M, 1, &byColumn[offset], s.v, s.z, s.line);
     });
-    pool.run(M, workerCount(cells, threads), [&](int slot, std::size_t r) noexcept {
+    pool.run(M, rowWorkers, [&](int slot, std::size_t r) noexcept {
         Scratch& s = scratch[slot];
         distanceTransformLine(&byColumn[r], N, M, &out[r], s.v, s.z, s.line);
     });

@@ -5,6 +5,7 @@
 #include "GravCalc2D.h"
 #include "GravCalcFast.h"
 #include "benchTiming.h"
+#include "workers.h"
 
 #include <cstdio>
 #include <random>
@@ -12,8 +13,8 @@
 
 namespace {
 
-using lsgrav::gravity::ThreadPool;
-using lsgrav::gravity::Threads;
+using lsgrav::parallel::ThreadPool;
+using lsgrav::parallel::Threads;
 
 const double rhos[2] = {0.0, 2500.0};
 
@@ -104,7 +105,7 @@ void smallCalls(int cores)
 
 int main()
 {
-    const int cores = GravCalcFast2D::threadLimit();
+    const int cores = lsgrav::parallel::threadLimit();
     referenceComparison(cores);
     threadScaling(cores);
     smallCalls(cores);

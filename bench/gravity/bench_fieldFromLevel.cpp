@@ -7,6 +7,7 @@
 #include "GravCalc2D.h"
 #include "GravCalcFast.h"
 #include "benchTiming.h"
+#include "workers.h"
 
 #include <cstdio>
 #include <vector>
@@ -185,7 +186,7 @@ void cachedForm(int cores)
 
 int main()
 {
-    const int cores = GravCalcFast2D::threadLimit();
+    const int cores = lsgrav::parallel::threadLimit();
     std::printf("GravCalc_LSfft against the reference sums (best of repeated runs; threads: %d)\n", cores);
     comparisonAt1024(cores);
     scaling(cores);

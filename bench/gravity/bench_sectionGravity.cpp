@@ -6,6 +6,7 @@
 #include "benchTiming.h"
 #include "fftwResources.h"
 #include "sectionGravity.h"
+#include "workers.h"
 
 #include <fftw3.h>
 
@@ -278,7 +279,7 @@ void threadScaling(const Body& b, int cores)
 
 int main()
 {
-    const int cores = GravCalcFast2D::threadLimit();
+    const int cores = lsgrav::parallel::threadLimit();
     std::printf("Section gravity (best of repeated runs; cores: %d)\n", cores);
     const Body b(1024);
     latticeAgainstSeed(b);

@@ -9,6 +9,7 @@
 #include "pyBand.h"
 #include "pyInversion.h"
 #include "pySection.h"
+#include "workers.h"
 
 #include <pybind11/pybind11.h>
 
@@ -114,7 +115,7 @@ py::array fieldFromLevel(py::handle Psi, py::handle rhos, py::handle gridinfo, p
         int status = 0;
         {
             py::gil_scoped_release unlocked;
-            const int threads = GravCalcFast2D::threadLimit();
+            const int threads = lsgrav::parallel::threadLimit();
             status = cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rho, info, kernels, out,
                                                              threads)
                             : GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rho, info, out, threads);
@@ -148,7 +149,7 @@ py::array fieldDeltaBand(py::handle prevValues, py::handle changedList, py::hand
             py::gil_scoped_release unlocked;
             const std::vector<int> list(pixels.entries, pixels.entries + pixels.count);
             status = GravCalcFast2D::updateGravCalc_NBparallel(before, list, grid.gridSz, grid.Psi, rho, info,
-                                                               out, GravCalcFast2D::threadLimit());
+                                                               out, lsgrav::parallel::threadLimit());
         }
         if (status > 0) {
             const std::string text =
@@ -170,8 +171,8 @@ PYBIND11_MODULE(_core, m)
     m.def("field_from_level", &fieldFromLevel);
     m.def("field_delta_band", &fieldDeltaBand);
     // The calling thread's share of the cores, for the ensembles' thread pool.
-    m.def("limit_threads", [](int count) { arguments::callingThreadLimit() = count < 1 ? 0 : count; });
-    m.def("thread_limit", [] { return arguments::threadLimit(); });
+    m.def("limit_threads", [](int count) { lsgrav::parallel::callingThreadLimit() = count < 1 ? 0 : count; });
+    m.def("thread_limit", [] { return lsgrav::parallel::threadLimit(); });
     m.attr("__version__") = LSGRAV_VERSION;
     bindInversion(m);
     bindSection(m);

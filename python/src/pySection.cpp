@@ -1,7 +1,7 @@
 // pySection.cpp - the physical model's functions in lsgrav._core.
 #include "pySection.h"
 
-#include "threadPool.h"
+#include "workers.h"
 
 #include <algorithm>
 #include <string>
@@ -30,7 +30,7 @@ DoubleArray sectionGravity(py::handle Psi, py::handle section, py::handle statio
         {
             py::gil_scoped_release unlocked;
             gravity::ComputeOptions compute;
-            compute.threads = gravity::threadLimit();
+            compute.threads = lsgrav::parallel::threadLimit();
             compute.keepSpectra = options.keepSpectra;
             gravity::sectionGravity(model, psi, at, out, compute);
         }
@@ -64,7 +64,7 @@ DoubleArray sectionGravityDelta(py::handle prevG, py::handle cells, py::handle o
         {
             py::gil_scoped_release unlocked;
             gravity::sectionGravityUpdate(model, changed.data(), changed.size(), psiBefore, psiAfter, at, out,
-                                          gravity::threadLimit());
+                                          lsgrav::parallel::threadLimit());
         }
         return g;
     });

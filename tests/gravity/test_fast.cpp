@@ -1,6 +1,7 @@
 // The fast full-grid gravity and the threaded band update against the reference sums.
 #include "GravCalc2D.h"
 #include "GravCalcFast.h"
+#include "workers.h"
 
 #include <gtest/gtest.h>
 
@@ -448,7 +449,7 @@ TEST_F(ThreadLimitVariable, LowersTheCoreCountWithAWholeNumber)
 {
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     unsetenv("LSGRAV_NUM_THREADS");
-    EXPECT_EQ(GravCalcFast2D::threadLimit(), cores);
+    EXPECT_EQ(lsgrav::parallel::threadLimit(), cores);
     const struct {
         const char* value;
         int expected;
@@ -467,7 +468,7 @@ TEST_F(ThreadLimitVariable, LowersTheCoreCountWithAWholeNumber)
     };
     for (const auto& c : cases) {
         setenv("LSGRAV_NUM_THREADS", c.value, 1);
-        EXPECT_EQ(GravCalcFast2D::threadLimit(), c.expected) << '"' << c.value << '"';
+        EXPECT_EQ(lsgrav::parallel::threadLimit(), c.expected) << '"' << c.value << '"';
     }
 }
 

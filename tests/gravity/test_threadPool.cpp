@@ -3,6 +3,7 @@
 #include "GravCalcFast.h"
 #include "diskLevelSet.h"
 #include "threadPool.h"
+#include "workers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -17,7 +19,7 @@
 
 namespace {
 
-using lsgrav::gravity::ThreadPool;
+using lsgrav::parallel::ThreadPool;
 
 TEST(ThreadPool, RunsEveryItemOnceWithSlotsBelowTheParticipants)
 {
@@ -134,8 +136,8 @@ TEST(ThreadLimit, WarnsOnceAboutAnIgnoredValueAndSaysWhatIsUsed)
     for (const char* value : {"0", "abc"}) {
         setenv("LSGRAV_NUM_THREADS", value, 1);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(lsgrav::gravity::threadLimit(), cores);
-        EXPECT_EQ(lsgrav::gravity::threadLimit(), cores);
+        EXPECT_EQ(lsgrav::parallel::threadLimit(), cores);
+        EXPECT_EQ(lsgrav::parallel::threadLimit(), cores);
         const std::string warning = testing::internal::GetCapturedStderr();
         EXPECT_NE(warning.find(std::string("LSGRAV_NUM_THREADS=\"") + value + "\""), std::string::npos)
             << warning;
@@ -146,12 +148,34 @@ TEST(ThreadLimit, WarnsOnceAboutAnIgnoredValueAndSaysWhatIsUsed)
     }
     setenv("LSGRAV_NUM_THREADS", "1", 1);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(lsgrav::gravity::threadLimit(), 1);
+    EXPECT_EQ(lsgrav::parallel::threadLimit(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     if (old)
         setenv("LSGRAV_NUM_THREADS", oldValue.c_str(), 1);
     else
         unsetenv("LSGRAV_NUM_THREADS");
+}
+
+TEST(WorkersFor, OneMorePerGrainOfWorkWithinTheItemsAndTheThreads)
+{
+    const struct {
+        const char* why;
+        double work, grain;
+        std::size_t items;
+        int threads, expected;
+    } cases[] = {
+        {"less than a grain: the calling thread alone", 999, 1000, 64, 8, 1},
+        {"one per whole grain", 3999, 1000, 64, 8, 3},
+        {"at most the threads", 1e9, 1000, 64, 8, 8},
+        {"at most one per item", 1e9, 1000, 5, 8, 5},
+        {"no items: still the calling thread", 1e9, 1000, 0, 8, 1},
+        {"a thread budget below 1 is serial", 1e9, 1000, 64, 0, 1},
+        {"no work", 0, 1000, 64, 8, 1},
+        {"work that is not a number", std::nan(""), 1000, 64, 8, 1},
+        {"work beyond int", 1e300, 1, 1u << 20, 1 << 20, 1 << 20},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lsgrav::parallel::workersFor(c.work, c.grain, c.items, c.threads), c.expected) << c.why;
 }
 
 }  // namespace

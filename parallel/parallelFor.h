@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <utility>
 
-namespace lsgrav::detail {
+namespace lsgrav::parallel {
 
 /// Calls work(slot, item) once for every item in [0, itemCount) on at most workerCount
 /// threads of the shared pool, the calling thread included; slot < workerCount names the
@@ -18,9 +18,9 @@ namespace lsgrav::detail {
 template <class Work>
 void parallelFor(std::size_t itemCount, int workerCount, Work&& work)
 {
-    gravity::ThreadPool::shared().run(itemCount, workerCount, std::forward<Work>(work));
+    ThreadPool::shared().run(itemCount, workerCount, std::forward<Work>(work));
 }
 
-}  // namespace lsgrav::detail
+}  // namespace lsgrav::parallel
 
 #endif

@@ -1,9 +1,8 @@
 // threadPool.h - worker threads kept from the first parallel call until the module is unloaded,
-// shared by every gravity path.
+// shared by every parallel path of the module (the gravity sums, the inversion's models, the
+// band copy).
 #ifndef LSGRAV_THREADPOOL_H
 #define LSGRAV_THREADPOOL_H
-
-#include "argumentChecks.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -15,10 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace lsgrav::gravity {
-
-/// Threads a module may use (LSGRAV_NUM_THREADS, checked where every module reads it).
-using ::arguments::threadLimit;
+namespace lsgrav::parallel {
 
 /// A set of worker threads that wait for work between calls. Workers are started on demand
 /// by the first call that wants them and joined by the destructor, so a static pool ends
@@ -93,6 +89,6 @@ struct Threads {
     ThreadPool* pool;
 };
 
-}  // namespace lsgrav::gravity
+}  // namespace lsgrav::parallel
 
 #endif

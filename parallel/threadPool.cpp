@@ -3,13 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <new>
-#include <set>
-#include <string>
 #include <system_error>
 #include <utility>
 
@@ -17,7 +12,7 @@
 #include <pthread.h>
 #endif
 
-namespace lsgrav::gravity {
+namespace lsgrav::parallel {
 
 namespace {
 
@@ -212,4 +207,4 @@ void ThreadPool::workerLoop(int index, Worker& self, std::uint64_t seenGeneratio
     }
 }
 
-}  // namespace lsgrav::gravity
+}  // namespace lsgrav::parallel
