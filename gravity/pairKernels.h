@@ -69,10 +69,12 @@ inline bool farField(double ux, double uz, double width, double height, double& 
     return r2 > farDiagonals * farDiagonals * (width * width + height * height);
 }
 
-/// The far-field form of the rectangle at the offsets; false within its reach.
+/// The far-field form of the rectangle at the offsets; false within its reach. Its height
+/// is the run's own, the same for every station, so a loop over stations forms the factors
+/// of the size once.
 inline bool farField(const Offsets& o, double width, double& gz, double& gx)
 {
-    return farField(o.centre, 0.5 * (o.z1 + o.z2), width, o.z2 - o.z1, gz, gx);
+    return farField(o.centre, o.zCentre, width, 2.0 * o.zHalf, gz, gx);
 }
 
 /// a/2 ln((a^2 + c2^2) / (a^2 + c1^2)) as a/2 log1p(u), u = (c2^2 - c1^2) / (a^2 + c1^2),
