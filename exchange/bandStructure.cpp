@@ -20,6 +20,11 @@ const char fieldNames[fieldCount][20] = {
     "pertExt", "changedInd", "curvePts", "Psi",      "locNB",
 };
 
+const char pythonFieldNames[fieldCount][20] = {
+    "bw",       "alpha",       "dt",        "head_locs", "indices", "vel_ext_ind",
+    "pert_ext", "changed_ind", "curve_pts", "Psi",       "loc_nb",
+};
+
 bool hasField(NBstructForm form, int field)
 {
     return field != dtField || form == NBstructForm::full;

@@ -35,6 +35,9 @@ enum Field {
 
 /// Field names, each padded to 20 characters.
 extern const char fieldNames[fieldCount][20];
+/// The same fields as the Python package's Band spells them (snake_case; Psi keeps its name,
+/// as every Psi argument does).
+extern const char pythonFieldNames[fieldCount][20];
 
 /// Whether the form has the field: the form without dt lacks only dt.
 bool hasField(NBstructForm form, int field);

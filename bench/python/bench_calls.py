@@ -37,7 +37,7 @@ printf ('%.6f %.6f %.6f\\n', median (t));
 def python_times():
     r, c = np.mgrid[0:1024, 0:1024]
     band = lsgrav.band_init(np.hypot(r - 512, c - 512) - 350.0, 4, 0.05, 0.5)
-    speed = np.ones(len(band.curvePts))
+    speed = np.ones(len(band.curve_pts))
     section = lsgrav.Section.from_centres(np.arange(1024) * 10 + 5, np.arange(1024) * 10 + 5)
     stations = np.column_stack([section.x, np.zeros(1024)])
     gridinfo = [0, 1023, 0, 1023, 1, 0, 0, 1023]

@@ -12,7 +12,9 @@ from . import _core
 @dataclass(eq=False)
 class Band:
     """A narrow band around the zero level set of ``Psi``: the band structure of the
-    Octave modules, field for field, with the same names, meanings and 0-based numbers.
+    Octave modules, field for field, with the same meanings and 0-based numbers. The fields
+    are spelled in snake_case; each one's name in the Octave structure (the seed's) is given
+    in its description.
 
     M x N is the grid size and nB the band size. Pixel ``k = r + c*M``.
 
@@ -26,44 +28,47 @@ class Band:
         Step: the largest change of ``Psi`` in one step is ``2*dt`` pixels. ``None``
         after :func:`band_refresh` (as the Octave structure has no ``dt`` then); set it
         before the next :func:`front_step`.
-    headLocs : ndarray of int32, shape (bw+2,)
-        Start of each layer in ``indices``; the last entry is nB.
+    head_locs : ndarray of int32, shape (bw+2,)
+        Octave's ``headLocs``. Start of each layer in ``indices``; the last entry is nB.
     indices : ndarray of int32, shape (nB,)
         Pixel number of each band position, layer 0 first.
-    velExtInd : ndarray of int32, shape (nB,)
-        Layer 0: number of the nearest curve point; outer layers: band position of the
-        parent pixel; -1: none.
-    pertExt : ndarray of float64, shape (P,)
-        After :func:`front_step`: the amount subtracted from ``Psi`` at each band
-        position of the band before the step.
-    changedInd : ndarray of int32, shape (Q,)
-        Pixels whose inside/outside state (``Psi > 0`` or not) changed in the call
-        that returned the band, each once. Ignored on input.
-    curvePts : ndarray of float64, shape (K, 2)
-        Zero-level-set points ``[row, col]``, 0-based, in pixel units.
+    vel_ext_ind : ndarray of int32, shape (nB,)
+        Octave's ``velExtInd``. Layer 0: number of the nearest curve point; outer layers:
+        band position of the parent pixel; -1: none.
+    pert_ext : ndarray of float64, shape (P,)
+        Octave's ``pertExt``. After :func:`front_step`: the amount subtracted from ``Psi``
+        at each band position of the band before the step.
+    changed_ind : ndarray of int32, shape (Q,)
+        Octave's ``changedInd``. Pixels whose inside/outside state (``Psi > 0`` or not)
+        changed in the call that returned the band, each once. Ignored on input.
+    curve_pts : ndarray of float64, shape (K, 2)
+        Octave's ``curvePts``. Zero-level-set points ``[row, col]``, 0-based, in pixel
+        units.
     Psi : ndarray of float64, shape (M, N)
         The level-set grid (column-major); band pixels hold signed distances in pixels.
-    locNB : ndarray of int32, shape (M, N)
-        Band position of each pixel, -1 outside the band.
+    loc_nb : ndarray of int32, shape (M, N)
+        Octave's ``locNB``. Band position of each pixel, -1 outside the band.
+
+    The fields bw, alpha, dt, indices and Psi have the same names in Octave.
     """
 
     bw: int
     alpha: float
     dt: Optional[float]
-    headLocs: np.ndarray
+    head_locs: np.ndarray
     indices: np.ndarray
-    velExtInd: np.ndarray
-    pertExt: np.ndarray
-    changedInd: np.ndarray
-    curvePts: np.ndarray
+    vel_ext_ind: np.ndarray
+    pert_ext: np.ndarray
+    changed_ind: np.ndarray
+    curve_pts: np.ndarray
     Psi: np.ndarray
-    locNB: np.ndarray
+    loc_nb: np.ndarray
 
     def __repr__(self):
         M, N = np.shape(self.Psi)
         return (f"Band({M} x {N} grid, bw={self.bw}, alpha={self.alpha}, dt={self.dt}, "
-                f"{len(self.indices)} band pixels, {len(self.curvePts)} curve points, "
-                f"{len(self.changedInd)} changed)")
+                f"{len(self.indices)} band pixels, {len(self.curve_pts)} curve points, "
+                f"{len(self.changed_ind)} changed)")
 
     def copy(self) -> "Band":
         """A deep copy: every array copied."""
@@ -73,7 +78,7 @@ class Band:
 
 
 def band_init(Psi: ArrayLike, bw: int, alpha: float, dt: float,
-              curvePts: Optional[ArrayLike] = None) -> "Band":
+              curve_pts: Optional[ArrayLike] = None) -> "Band":
     """Build the first band around the zero level set of a bare grid.
 
     Parameters
@@ -86,7 +91,7 @@ def band_init(Psi: ArrayLike, bw: int, alpha: float, dt: float,
         Curvature weight, finite and >= 0.
     dt : float
         Step, finite and >= 0: the largest change of ``Psi`` per step is ``2*dt`` pixels.
-    curvePts : array_like, shape (K, 2), optional
+    curve_pts : array_like, shape (K, 2), optional
         Zero-level-set points ``[row, col]``, 0-based. Without them the zero crossings
         of the band's own ``Psi`` along the grid edges are taken, so that
         :func:`front_step` accepts the band as it stands.
@@ -94,7 +99,7 @@ def band_init(Psi: ArrayLike, bw: int, alpha: float, dt: float,
     Returns
     -------
     Band
-        With ``dt``; ``changedInd`` is empty.
+        With ``dt``; ``changed_ind`` is empty.
 
     Raises
     ------
@@ -109,7 +114,7 @@ def band_init(Psi: ArrayLike, bw: int, alpha: float, dt: float,
     >>> band.Psi.shape
     (40, 60)
     """
-    return Band(**_core.band_init(Psi, bw, alpha, dt, curvePts))
+    return Band(**_core.band_init(Psi, bw, alpha, dt, curve_pts))
 
 
 def front_step(band: "Band", perturbation: ArrayLike) -> "Band":
@@ -125,14 +130,14 @@ def front_step(band: "Band", perturbation: ArrayLike) -> "Band":
         A band with ``dt`` (from :func:`band_init` or :func:`front_step`). It is not
         changed.
     perturbation : array_like of float, shape (K,)
-        Speed at each curve point (row j of ``band.curvePts``); any shape holding at
+        Speed at each curve point (row j of ``band.curve_pts``); any shape holding at
         least K finite values. A positive speed grows the body.
 
     Returns
     -------
     Band
-        The new band, with ``dt``. ``changedInd`` lists the pixels that changed between
-        inside and outside; ``curvePts`` is passed through unchanged (set it from
+        The new band, with ``dt``. ``changed_ind`` lists the pixels that changed between
+        inside and outside; ``curve_pts`` is passed through unchanged (set it from
         :func:`zero_level_set` before the next step).
 
     Raises
@@ -159,7 +164,7 @@ def band_refresh(band: "Band") -> "Band":
     -------
     Band
         With ``dt = None``, as the Octave module returns no ``dt``: set
-        ``band.dt = dt`` before the next :func:`front_step`. ``changedInd`` is usually
+        ``band.dt = dt`` before the next :func:`front_step`. ``changed_ind`` is usually
         empty; it lists a pixel whose exact 0 the rebuilt band turns positive.
 
     Raises

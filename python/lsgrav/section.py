@@ -144,7 +144,7 @@ def section_gravity_delta(prevG: ArrayLike, cells: ArrayLike, old_Psi: ArrayLike
         The gravity of ``old_Psi`` (from :func:`section_gravity` or this function), mGal.
     cells : array_like of whole numbers, shape (Q,)
         Pixel numbers ``k = r + c*rows`` of every cell whose coverage may have changed: for
-        binary coverage after a front step, ``band.changedInd``; for fractional coverage
+        binary coverage after a front step, ``band.changed_ind``; for fractional coverage
         the band pixels whose Psi changed. A cell listed twice counts once.
     old_Psi, new_Psi : array_like, shape (rows, columns)
         Only the listed cells are read.

@@ -54,7 +54,7 @@ def field_delta_band(prevValues: ArrayLike, changedList: ArrayLike, Psi: ArrayLi
     prevValues : array_like, shape (N, 2)
         The gravity before the change (from :func:`field_from_level` or this function).
     changedList : array_like of int, shape (Q,)
-        0-based pixel numbers ``k = r + c*M``, e.g. ``band.changedInd``.
+        0-based pixel numbers ``k = r + c*M``, e.g. ``band.changed_ind``.
     Psi, rhos, gridinfo
         As for :func:`field_from_level`; ``Psi`` is the grid after the change.
 

@@ -1,8 +1,11 @@
 // pyArrays.cpp - conversion of Python values to checked arrays, and the package's errors.
 #include "pyArrays.h"
 
+#include "bandStructure.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -115,13 +118,18 @@ const std::pair<const char*, const char*> pythonSpellings[] = {
     {"gridinfo(3) ~= gridinfo(4)", "gridinfo[2] != gridinfo[3]"},
 };
 
+void replaceAll(std::string& text, const std::string& from, const char* to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+        text.replace(at, from.size(), to);
+}
+
 std::string pythonText(std::string text)
 {
-    for (const auto& [octave, python] : pythonSpellings) {
-        const std::string from(octave);
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
-            text.replace(at, from.size(), python);
-    }
+    for (const auto& [octave, python] : pythonSpellings) replaceAll(text, octave, python);
+    for (int f = 0; f < bandStructure::fieldCount; ++f)  // the Band's fields, as the Band spells them
+        if (std::strcmp(bandStructure::fieldNames[f], bandStructure::pythonFieldNames[f]) != 0)
+            replaceAll(text, bandStructure::fieldNames[f], bandStructure::pythonFieldNames[f]);
     return text;
 }
 

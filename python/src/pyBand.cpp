@@ -32,18 +32,21 @@ py::dict fieldsWithGrids(const NBcont& band, NBstructForm form, const py::array&
     std::copy(band.curveRow.begin(), band.curveRow.end(), curvePts.mutable_data());
     std::copy(band.curveCol.begin(), band.curveCol.end(), curvePts.mutable_data() + points);
 
+    using namespace bandStructure;
+    py::object values[fieldCount];
+    values[bwField] = py::int_(band.bw);
+    values[alphaField] = py::float_(band.alpha);
+    values[dtField] = form == NBstructForm::full ? py::object(py::float_(band.dt)) : py::object(py::none());
+    values[headLocsField] = int32Vector(band.headLocs, static_cast<std::size_t>(band.bw) + 2);
+    values[indicesField] = int32Vector(band.indices, bandSize);
+    values[velExtIndField] = int32Vector(band.velExtInd, bandSize);
+    values[pertExtField] = doubleVector(band.pertExt);
+    values[changedIndField] = int32Vector(band.changedInd, band.changedInd.size());
+    values[curvePtsField] = curvePts;
+    values[PsiField] = psi;
+    values[locNBField] = locNB;
     py::dict fields;
-    fields["bw"] = band.bw;
-    fields["alpha"] = band.alpha;
-    fields["dt"] = form == NBstructForm::full ? py::object(py::float_(band.dt)) : py::object(py::none());
-    fields["headLocs"] = int32Vector(band.headLocs, static_cast<std::size_t>(band.bw) + 2);
-    fields["indices"] = int32Vector(band.indices, bandSize);
-    fields["velExtInd"] = int32Vector(band.velExtInd, bandSize);
-    fields["pertExt"] = doubleVector(band.pertExt);
-    fields["changedInd"] = int32Vector(band.changedInd, band.changedInd.size());
-    fields["curvePts"] = curvePts;
-    fields["Psi"] = psi;
-    fields["locNB"] = locNB;
+    for (int f = 0; f < fieldCount; ++f) fields[pythonFieldNames[f]] = values[f];
     return fields;
 }
 
@@ -71,7 +74,7 @@ void PyBand::read(py::handle band, NBstructForm form)
     bandStructure::FieldViews fields;
     for (int f = 0; f < bandStructure::fieldCount; ++f) {
         if (!bandStructure::hasField(form, f)) continue;
-        const py::object value = py::getattr(band, bandStructure::fieldNames[f], py::none());
+        const py::object value = py::getattr(band, bandStructure::pythonFieldNames[f], py::none());
         if (value.is_none()) throw bandStructure::missingFieldText(f);
         values.push_back(isInt32Field(f) ? int32Argument(value) : doubleArgument(value));
         fields.field[f] = values.back().view;

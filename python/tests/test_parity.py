@@ -7,8 +7,10 @@ import pytest
 import lsgrav
 from conftest import read_arrays
 
-BAND_FIELDS = ["bw", "alpha", "dt", "headLocs", "indices", "velExtInd", "pertExt",
-               "changedInd", "curvePts", "Psi", "locNB"]
+# The Band's fields and the Octave structure's names of them.
+BAND_FIELDS = {"bw": "bw", "alpha": "alpha", "dt": "dt", "head_locs": "headLocs", "indices": "indices",
+               "vel_ext_ind": "velExtInd", "pert_ext": "pertExt", "changed_ind": "changedInd",
+               "curve_pts": "curvePts", "Psi": "Psi", "loc_nb": "locNB"}
 
 
 @pytest.fixture(scope="module")
@@ -32,7 +34,9 @@ def octave_value(arrays, key):
     scalars["bw"] = int(scalars["bw"])
     vectors = {name: value.ravel(order="F") if name not in ("curvePts", "Psi", "locNB") else value
                for name, value in fields.items()}
-    return lsgrav.Band(**{"dt": None, **scalars, **vectors})
+    python_name = {octave: python for python, octave in BAND_FIELDS.items()}
+    fields = {"dt": None, **scalars, **vectors}
+    return lsgrav.Band(**{python_name[name]: value for name, value in fields.items()})
 
 
 def with_options(function, fixed):

@@ -57,13 +57,13 @@ CASES = [
      "fieldDeltaBand (g, int32 (6), psi, [0 1], gi)", ValueError),
     (lambda: lsgrav.field_delta_band(seed_gravity()[:2], [1], PSI, [0, 1], GRIDINFO),
      "fieldDeltaBand (g(1:2, :), int32 (1), psi, [0 1], gi)", ValueError),
-    (lambda: lsgrav.front_step(band(headLocs=band().headLocs.astype(float)), [1.0]),
+    (lambda: lsgrav.front_step(band(head_locs=band().head_locs.astype(float)), [1.0]),
      "t = s; t.headLocs = double (t.headLocs); frontStep (t, 1)", ValueError),
     (lambda: lsgrav.front_step(band(Psi=None), [1.0]), "frontStep (rmfield (s, 'Psi'), 1)", ValueError),
     (lambda: lsgrav.front_step(band(dt=None), [1.0]), "frontStep (rmfield (s, 'dt'), 1)", ValueError),
     (lambda: lsgrav.front_step(band(), []), "frontStep (s, [])", ValueError),
     (lambda: lsgrav.front_step(band(), [np.nan, 1.0]), "frontStep (s, [NaN 1])", ValueError),
-    (lambda: lsgrav.front_step(band(locNB=np.zeros((2, 3), np.int32)), [1.0, 1.0]),
+    (lambda: lsgrav.front_step(band(loc_nb=np.zeros((2, 3), np.int32)), [1.0, 1.0]),
      "t = s; t.locNB(:) = 0; frontStep (t, [1 1])", ValueError),
     (lambda: lsgrav.front_step(lsgrav.band_init(PSI, 1, 0, 1e308), [1.0, 1.0]),
      "t = bandInit (psi, 1, 0, 1e308); frontStep (t, [1 1])", RuntimeError),
@@ -93,7 +93,9 @@ CASES = [
 
 # Where the Python text names an argument as Python does.
 PYTHON_SPELLINGS = {"gridinfo(1) ~= gridinfo(2)": "gridinfo[0] != gridinfo[1]",
-                    "gridinfo(3) ~= gridinfo(4)": "gridinfo[2] != gridinfo[3]"}
+                    "gridinfo(3) ~= gridinfo(4)": "gridinfo[2] != gridinfo[3]",
+                    "headLocs": "head_locs", "velExtInd": "vel_ext_ind", "pertExt": "pert_ext",
+                    "changedInd": "changed_ind", "curvePts": "curve_pts", "locNB": "loc_nb"}
 
 
 @pytest.fixture(scope="module")
@@ -125,15 +127,14 @@ def test_refused_with_the_modules_text(octave_refusals, k):
     module = re.match(r"(?:t = .*; )?(\w+) \(", octave_call).group(1)
     with pytest.raises(kind) as refused:
         call()
+    prefix = module + ": "  # Octave puts a module's name before its text
+    expected = message[len(prefix):] if message.startswith(prefix) else message
+    for octave_name, python_name in PYTHON_SPELLINGS.items():
+        expected = expected.replace(octave_name, python_name)
+    assert expected and str(refused.value) == expected
     if identifier == "printed":  # the structure's refusal, printed by frontStep and bandRefresh
-        assert message and str(refused.value) == message
         assert refused.value.identifier == f"lsgrav:{module}:badStructure"
     else:
-        prefix = module + ": "  # Octave puts a module's name before its text
-        expected = message[len(prefix):] if message.startswith(prefix) else message
-        for octave_name, python_name in PYTHON_SPELLINGS.items():
-            expected = expected.replace(octave_name, python_name)
-        assert str(refused.value) == expected
         assert refused.value.identifier == identifier
 
 

@@ -86,12 +86,12 @@ def test_incremental_form_follows_front_steps(coverage):
     stations = np.column_stack([np.linspace(-100, 700, 41), np.zeros(41)])
     g = lsgrav.section_gravity(band.Psi, SECTION, stations, 400.0, coverage=coverage)
     for step in range(30):
-        speed = 1.0 + 0.5 * np.sin(band.curvePts[:, 1] / 4.0) * (step % 3 - 1)
+        speed = 1.0 + 0.5 * np.sin(band.curve_pts[:, 1] / 4.0) * (step % 3 - 1)
         after = lsgrav.front_step(band, speed)
-        cells = after.changedInd if coverage == "binary" else np.union1d(band.indices, after.indices)
+        cells = after.changed_ind if coverage == "binary" else np.union1d(band.indices, after.indices)
         g = lsgrav.section_gravity_delta(g, cells, band.Psi, after.Psi, SECTION, stations, 400.0,
                                           coverage=coverage)
-        after.curvePts = lsgrav.zero_level_set(after.Psi)
+        after.curve_pts = lsgrav.zero_level_set(after.Psi)
         band = after
     full = lsgrav.section_gravity(band.Psi, SECTION, stations, 400.0, coverage=coverage)
     np.testing.assert_allclose(g, full, rtol=0, atol=1e-10 * abs(full).max())
