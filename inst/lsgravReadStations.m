@@ -146,11 +146,14 @@ function [text, lines] = fileLines (file)
           long, lines.ends(long) - lines.starts(long) + 1, maxLineLength ());
   end
   blank = text == ' ' | text == char (9) | text == char (10);
-  visible = find (~blank);
-  [first, present] = firstAtOrAfter (visible, lines.starts, lines.ends);
+  lines.visible = find (~blank);
+  % Most lines start with what they hold; only the others are searched.
+  first = lines.starts;
+  present = true (size (first));
+  rough = find (blank(first));
+  [first(rough), present(rough)] = firstAtOrAfter (lines.visible, lines.starts(rough), lines.ends(rough));
   lines.kept = present;
   lines.kept(present) = text(first(present)) ~= '#';
-  lines.visible = visible;
 end
 
 function n = maxLineLength ()
@@ -159,11 +162,11 @@ end
 
 function refuseInvalidText (text, ends)
   % Bytes that are not UTF-8 are refused, naming the line of the first.
-  bytes = double (text);
-  high = find (bytes >= 128);
+  high = find (text > 127);                    % numbers: chars compare as signed bytes
   if (isempty (high))
     return;
   end
+  bytes = double (text);
   b = bytes(high);
   follows = zeros (size (bytes));              % continuation bytes each lead byte needs
   follows(high(b >= 194 & b <= 223)) = 1;
@@ -328,6 +331,8 @@ function fields = fieldBounds (text, lines, data, delimiter, count)
   fields.starts = [starts; inner + 1];
   fields.ends = [inner - 1; ends];
   fields.visible = lines.visible;
+  allowed = (text >= '0' & text <= '9') | text == '+' | text == '-' | text == '.' | text == 'e' | text == 'E';
+  fields.others = find (~allowed);             % where no number can be
 end
 
 function values = columnValues (text, fields, columns, name, lineNumbers)
@@ -336,12 +341,19 @@ function values = columnValues (text, fields, columns, name, lineNumbers)
   % and a point: str2double alone would take "1,5" as 15.
   k = find (strcmp ({columns.name}, name));
   [first, last, empty] = trimmedField (text, fields.visible, fields.starts(k, :), fields.ends(k, :));
+  first = first(:);                              % one row per station, like the values
+  last = last(:);
+  empty = empty(:);
   lengths = last - first + 1;
-  lowered = lower (text);
-  at = @(offset) lowered(min (first + offset, numel (text)));
-  signed = at (0) == '+' | at (0) == '-';
-  missing = empty | (lengths == 3 & at (0) == 'n' & at (1) == 'a' & at (2) == 'n') ...
-            | (lengths == 4 & signed & at (1) == 'n' & at (2) == 'a' & at (3) == 'n');
+  missing = empty;
+  short = find (lengths == 3 | lengths == 4);   % NaN, +NaN, -nan, ...
+  if (~isempty (short))
+    at = @(offset) reshape (lower (text(min (first(short) + offset, numel (text)))), [], 1);
+    three = lengths(short) == 3;
+    signed = at (0) == '+' | at (0) == '-';
+    missing(short) = (three & at (0) == 'n' & at (1) == 'a' & at (2) == 'n') ...
+                     | (~three & signed & at (1) == 'n' & at (2) == 'a' & at (3) == 'n');
+  end
   candidate = find (~missing);
   isDatum = any (strcmp (name, {'gz', 'gx', 'sigma', 'sigma_gx'}));
   values = nan (numel (first), 1);
@@ -350,16 +362,17 @@ function values = columnValues (text, fields, columns, name, lineNumbers)
     % Fields of digits, signs, points and exponents, that start and end as a number does and
     % scan as one number each.
     c = text;
-    allowed = (c >= '0' & c <= '9') | c == '+' | c == '-' | c == '.' | c == 'e' | c == 'E';
-    others = find (~allowed);
+    others = fields.others;
     s = first(candidate);
     e = last(candidate);
     plain = true (size (s));
     if (~isempty (others))
       plain = lookup (others, e) == lookup (others, s - 0.5);
     end
-    plain = plain & ((c(s) >= '0' & c(s) <= '9') | c(s) == '+' | c(s) == '-' | c(s) == '.') ...
-            & ((c(e) >= '0' & c(e) <= '9') | c(e) == '.');
+    cs = reshape (c(s), [], 1);                   % a row's characters, one per station
+    ce = reshape (c(e), [], 1);
+    plain = plain & ((cs >= '0' & cs <= '9') | cs == '+' | cs == '-' | cs == '.') ...
+            & ((ce >= '0' & ce <= '9') | ce == '.');
     if (all (plain))
       joined = joinedFields (text, s, e);
       [scanned, count, message] = sscanf (joined, '%f');
@@ -405,10 +418,16 @@ function values = columnValues (text, fields, columns, name, lineNumbers)
 end
 
 function [first, last, empty] = trimmedField (text, visible, starts, ends)
-  % A field without its surrounding blanks and quotes.
-  [first, hasFirst] = firstAtOrAfter (visible, starts, ends);
-  [last, ~] = lastAtOrBefore (visible, starts, ends);
-  empty = ~hasFirst;
+  % A field without its surrounding blanks and quotes. Most fields have neither; only the
+  % others are searched.
+  first = starts;
+  last = ends;
+  empty = false (size (starts));
+  edge = @(c) c == ' ' | c == char (9) | c == '"' | c == char (10);
+  rough = find (starts > ends | edge (text(starts)) | edge (text(max (ends, 1))));
+  [first(rough), hasFirst] = firstAtOrAfter (visible, starts(rough), ends(rough));
+  last(rough) = lastAtOrBefore (visible, starts(rough), ends(rough));
+  empty(rough) = ~hasFirst;
   quoted = ~empty & last > first & text(first) == '"' & text(last) == '"';
   if (any (quoted))
     [inFirst, inside] = firstAtOrAfter (visible, first(quoted) + 1, last(quoted) - 1);
@@ -424,6 +443,8 @@ end
 
 function joined = joinedFields (text, first, last)
   % The fields one after another, each followed by a newline, gathered in one pass.
+  first = first(:)';
+  last = last(:)';
   lengths = last - first + 1;
   offsets = cumsum ([1, lengths(1:end - 1) + 1]);
   index = repelem (first - offsets, lengths + 1) + (1:sum (lengths + 1));
