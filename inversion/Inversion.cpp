@@ -194,10 +194,11 @@ void Inversion::startLoop()
 
 void Inversion::pruneAndSettle()
 {
-    if (pruned_ || !options_.prune || iterations() == 0 || stopReason_ == StopReason::interrupted ||
-        stopReason_ == StopReason::bodyVanished)
+    // Settling may leave a speck of its own; the removal is tried again, a few times at most.
+    constexpr int mostPrunings = 3;
+    if (prunings_ >= mostPrunings || !options_.prune || iterations() == 0 ||
+        stopReason_ == StopReason::interrupted || stopReason_ == StopReason::bodyVanished)
         return;
-    pruned_ = true;
     const Pruning pruning = pruneBody(
         *model_, current_.Psi, inside_,
         [this](const std::vector<double>& data) {
@@ -205,9 +206,13 @@ void Inversion::pruneAndSettle()
             return chi2Of(data, fit);
         },
         std::sqrt(2.0 * dataUsed_));
-    if (pruning.Psi.empty()) return;
-    prunedSliverCells_ = pruning.sliverCells;
-    prunedPieces_ = pruning.pieces;
+    if (pruning.Psi.empty()) {
+        prunings_ = mostPrunings;  // nothing to take: the body stays as it is
+        return;
+    }
+    ++prunings_;
+    prunedSliverCells_ += pruning.sliverCells;
+    prunedPieces_ += pruning.pieces;
     restartFrom(pruning.Psi);
 }
 

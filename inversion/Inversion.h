@@ -51,7 +51,8 @@ struct InversionOptions {
     /// slivers and the pieces the data do not need are removed (bodyPruning.h), pieces whose
     /// removal raises chi2 by less than sqrt(2 * data used), the spread of chi2 over noise
     /// alone; the loop then settles under its stop rules, up to maxIterations in all or
-    /// settleSteps more steps, whichever is more.
+    /// settleSteps more steps, whichever is more. When it stops again the removal is tried
+    /// again, until nothing goes or it has been made three times.
     bool prune = true;
     int settleSteps = 50;
     int regionalDegree = -1;    ///< the regional of each component: -1 none, 0 a constant ... 3
@@ -199,7 +200,7 @@ private:
     bool gradientOnly_ = false;  // the last subspace move failed or was misled: the gradient next
     std::vector<double> chi2_, mass_, dtUsed_;
     StopReason stopReason_ = StopReason::running;
-    bool pruned_ = false;
+    int prunings_ = 0;  // removals made (each followed by settling)
     std::vector<TopologyChange> topologyChanges_;
     int prunedSliverCells_ = 0, prunedPieces_ = 0;
     int iterationLimit_ = 0;  // maxIterations, then the settling's own limit

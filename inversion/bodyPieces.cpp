@@ -62,33 +62,40 @@ double OutlinePiece::area() const
 
 namespace {
 
-// The grid of marching squares: the cell centres and a frame of nodes on the section's
-// edges, always outside. A crossing towards a frame node lies on the edge itself.
+// The grid of marching squares: the cell centres framed twice on the section's edges, by an
+// inner frame that carries the value of the nearest edge cell (the level set held constant
+// out to the edge) and an outer frame, at the same places, always outside. So a body whose
+// edge cells are inside runs along the edge, into the section's corners, and every ring
+// closes.
 class FramedGrid {
 public:
     FramedGrid(const double* Psi, const gravity::Section& grid)
-        : Psi_(Psi), M_(grid.rows), N_(grid.columns), rows_(grid.rows + 2), columns_(grid.columns + 2)
+        : Psi_(Psi), M_(grid.rows), N_(grid.columns), rows_(grid.rows + 4), columns_(grid.columns + 4)
     {
         for (int c = 0; c < columns_; ++c) x_.push_back(grid.x0 + framedIndex(c, N_) * grid.dx);
         for (int r = 0; r < rows_; ++r) z_.push_back(grid.z0 + framedIndex(r, M_) * grid.dz);
     }
     int rows() const { return rows_; }
     int columns() const { return columns_; }
-    bool frame(int r, int c) const { return r == 0 || c == 0 || r == rows_ - 1 || c == columns_ - 1; }
-    double value(int r, int c) const { return Psi_[(r - 1) + static_cast<std::size_t>(c - 1) * M_]; }
-    bool inside(int r, int c) const { return !frame(r, c) && value(r, c) <= 0.0; }
+    bool outer(int r, int c) const { return r == 0 || c == 0 || r == rows_ - 1 || c == columns_ - 1; }
+    double value(int r, int c) const
+    {
+        const int row = std::clamp(r - 2, 0, M_ - 1), column = std::clamp(c - 2, 0, N_ - 1);
+        return Psi_[row + static_cast<std::size_t>(column) * M_];
+    }
+    bool inside(int r, int c) const { return !outer(r, c) && value(r, c) <= 0.0; }
     /// The crossing on the edge from node a (inside) to node b (outside).
     void crossing(int ra, int ca, int rb, int cb, double& x, double& z) const
     {
-        const double t = frame(rb, cb) ? 1.0 : value(ra, ca) / (value(ra, ca) - value(rb, cb));
+        const double t = outer(rb, cb) ? 1.0 : value(ra, ca) / (value(ra, ca) - value(rb, cb));
         x = x_[ca] + t * (x_[cb] - x_[ca]);
         z = z_[ra] + t * (z_[rb] - z_[ra]);
     }
 
 private:
-    // Node i of a framed line of n cells, in cell steps from the first centre: the frame
-    // nodes lie half a cell beyond the first and last centres.
-    static double framedIndex(int i, int n) { return i == 0 ? -0.5 : i == n + 1 ? n - 0.5 : i - 1.0; }
+    // Node i of a framed line of n cells, in cell steps from the first centre: both frames
+    // lie half a cell beyond the first and last centres.
+    static double framedIndex(int i, int n) { return std::clamp(i - 2.0, -0.5, n - 0.5); }
     const double* Psi_;
     int M_, N_, rows_, columns_;
     std::vector<double> x_, z_;
@@ -179,8 +186,8 @@ std::vector<OutlinePiece> bodyOutline(const double* Psi, const gravity::Section&
                 add(s, crossed[0], crossed[1], towards);
                 continue;
             }
-            // A saddle (inside at opposite corners, never on the frame): the centre's mean
-            // value says whether the inside corners join; each segment cuts off one corner.
+            // A saddle (inside at opposite corners, never on the outer frame): the centre's
+            // mean value says whether the inside corners join; each segment cuts off one corner.
             double centre = 0.0;
             for (int i = 0; i < 4; ++i) centre += 0.25 * g.value(s.cornerRow(i), s.cornerColumn(i));
             const bool joined = centre <= 0.0;

@@ -14,12 +14,12 @@ SURVEY = pathlib.Path(__file__).resolve().parents[1] / "twoBodies.csv"
 
 
 def invert_survey(cell_size=10.0):
-    """The section, the data and the inversion of the survey."""
+    """The section and its air cells, the data and the inversion of the survey."""
     stations, observed, sigma = lsgrav.read_stations(SURVEY)
     section, air = lsgrav.survey_section(stations, 150, cell_size, padding=100)
     start = lsgrav.start_model(section, "slab", [-160, 100])
     result = lsgrav.invert(observed, stations, section, 350.0, start, sigma=sigma, outside=air)
-    return section, stations, observed, sigma, result
+    return section, air, stations, observed, sigma, result
 
 
 def main():
@@ -27,11 +27,11 @@ def main():
     parser.add_argument("--cell-size", type=float, default=10.0, help="cell size in metres")
     parser.add_argument("--figure", default="twoBodies-python.png")
     args = parser.parse_args()
-    section, stations, observed, sigma, result = invert_survey(args.cell_size)
+    section, air, stations, observed, sigma, result = invert_survey(args.cell_size)
     print(f"{len(stations)} stations, section {section.rows} x {section.columns} cells "
           f"of {args.cell_size:g} m")
     print(result)
-    lsgrav.plot_result(result, section, stations, observed, sigma, file=args.figure,
+    lsgrav.plot_result(result, section, stations, observed, sigma, file=args.figure, outside=air,
                        title="two bodies under hilly ground (twoBodies.csv)")
     print(f"figure {args.figure}")
 

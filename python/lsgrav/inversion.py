@@ -241,12 +241,14 @@ def invert(observed: ArrayLike, stations: Optional[ArrayLike], section: Any,
         Write one line per accepted step to standard output (a bool, or 0 or 1).
     prune : bool, default True
         When the loop ends (``"target"``, ``"noProgress"`` or ``"maxIterations"`` after at
-        least one step), remove what the data do not need, once: every covered cell none of
+        least one step), remove what the data do not need: every covered cell none of
         whose 3 x 3 neighbourhood is fully covered (a sheet thinner than a cell, or a speck;
         fractional coverage), then every piece but the largest whose removal raises chi^2
         by less than ``sqrt(2 * data_used)``, the spread of chi^2 over noise alone. Cells
         of ``inside`` and the pieces holding one stay. The removal is a step of dt 0; the
-        loop then settles under its stop rules for at most 50 more steps.
+        loop then settles under its stop rules (up to ``max_iterations`` in all, or 50 more
+        steps, whichever is more), and the removal is tried again when it stops, until
+        nothing goes or it has been made 3 times.
     topology : bool, default True
         When the loop stops at the target or for lack of progress, change the body's
         topology where the data ask for it and run on, at most 8 times: a neck that an

@@ -25,7 +25,7 @@ function test_lsgravInvert_slivers ()
   assert (abs (r.mass(end) / trueMass - 1) < 0.05, 'mass %g against %g', r.mass(end), trueMass);
   assert (sum ([r.pieces.mass]), r.mass(end), -1e-9);
   assert (r.pieces(1).centroid(1), 600, 10);           % where along the line; depth is loose
-  assert (nnz (r.dt == 0) == 1 && nnz (kept.dt == 0) == 0, 'the removal is not one step of dt 0');
+  assert (any (r.dt == 0) && nnz (r.dt == 0) <= 3 && ! any (kept.dt == 0), 'the removals are not steps of dt 0');
   summary = evalc ('disp (r)');
   assert (! isempty (strfind (summary, '1 piece(s)')), summary);
 

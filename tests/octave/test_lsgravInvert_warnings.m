@@ -22,7 +22,7 @@ function test_lsgravInvert_warnings ()
     'a single station',                {observed(1), stations(1, :), 400, sigma, {}},     'fewData'
     'the body beyond the line',        {observed(near), stations(near, :), 400, sigma, {}}, ...
                                        'massBeyondStations'
-    'contrast bounds too low',         {observed, stations, [100 150], sigma, {}},       'contrastOnBound'
+    'contrast bounds too low',         {observed, stations, [100 120], sigma, {}},       'contrastOnBound'
   };
   r = invert (section, start, air, clean);
   assert (isempty (r.warnings), 'a clean survey warns: %s', strjoin ({r.warnings.reason}, ', '));
