@@ -161,10 +161,28 @@ void readSectionOption(const std::string& name, const ArrayView& value, const st
                                 : firstValue(value);
         if (std::isnan(keep)) refuse(ErrorKind::value, "badCache", "cache must be true or false (got NaN).");
         options.keepSpectra = keep != 0.0;
+    } else if (option == "edges") {
+        const std::string rule = valueText ? lowered(*valueText) : std::string();
+        if (rule == "truncate")
+            options.edges = lsgrav::gravity::Edges::truncate;
+        else if (rule == "extend")
+            options.edges = lsgrav::gravity::Edges::extend;
+        else
+            refuse(valueText ? ErrorKind::value : ErrorKind::type, "badEdges",
+                   "edges must be 'truncate' or 'extend'.");
+    } else if (option == "extendto") {
+        if (!value.isNumeric() || value.complex || value.sparse || value.elements() != 1)
+            refuse(ErrorKind::type, "badExtendTo", "extendTo must be a real scalar: a length > 0 in metres.");
+        const double reach = firstValue(value);
+        if (!(reach > 0.0 && reach <= largestCoordinate))
+            refuse(ErrorKind::value, "badExtendTo",
+                   "extendTo must be a length > 0 in metres, at most %s (got %g).",
+                   numberText(largestCoordinate).c_str(), reach);
+        options.extendTo = reach;
     } else {
         refuse(ErrorKind::value, "badOption",
-               "unknown option '%s': the options are 'coverage', 'strike' and "
-               "'cache'.",
+               "unknown option '%s': the options are 'coverage', 'strike', 'cache', 'edges' and "
+               "'extendTo'.",
                name.c_str());
     }
 }

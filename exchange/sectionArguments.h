@@ -49,12 +49,21 @@ struct SectionOptions {
     lsgrav::gravity::Coverage coverage = lsgrav::gravity::Coverage::binary;
     double strike = lsgrav::gravity::SectionModel().strike;
     bool keepSpectra = true;
+    lsgrav::gravity::Edges edges = lsgrav::gravity::Edges::truncate;
+    double extendTo = lsgrav::gravity::defaultExtendTo;
+
+    /// The model of these options for a section and a contrast.
+    lsgrav::gravity::SectionModel model(const lsgrav::gravity::Section& section, double contrast) const
+    {
+        return {section, contrast, strike, coverage, edges, extendTo};
+    }
 };
 
 /// One name/value pair; name is matched without regard to case. coverage takes the text
 /// 'binary' or 'fractional' (valueText, null when the value is not text: badCoverage),
 /// strike a real scalar >= 1e-6 (metres), Inf for 2-D (badStrike), cache a logical or numeric scalar
-/// (badCache). Any other name: badOption.
+/// (badCache), edges the text 'truncate' or 'extend' (badEdges), extendTo a length > 0 in
+/// metres up to largestCoordinate (badExtendTo). Any other name: badOption.
 void readSectionOption(const std::string& name, const ArrayView& value, const std::string* valueText,
                        SectionOptions& options);
 

@@ -38,7 +38,7 @@ Attraction rectangleAttraction(const detail::CentredRectangle& rectangle, double
 struct StationBlock {
     double x[blockStations], z[blockStations];
     double gz[blockStations] = {}, gx[blockStations] = {};
-    double scalar[blockStations];  // 1 where the pair takes the scalar closed form
+    double scalar[blockStations];                       // 1 where the pair takes the scalar closed form
     double termZ[blockStations], termX[blockStations];  // one piece's attractions
     std::size_t count;
 
@@ -149,6 +149,16 @@ Attraction cellAttraction(const Section& section, double strike, int row, int co
     return columnRunAttraction(section, strike, column, row, row, x, z, kernel);
 }
 
+Attraction edgeStripAttraction(const Section& section, double strike, double extendTo, int side, double zTop,
+                               double zBottom, double x, double z)
+{
+    const double outer =
+        side < 0 ? section.x0 - 0.5 * section.dx : section.x0 + (section.columns - 0.5) * section.dx;
+    const double centre = (outer + side * 0.5 * extendTo) - x;
+    return rectangleAttraction({centre, 0.5 * extendTo, 0.5 * (zTop + zBottom) - z, 0.5 * (zBottom - zTop)},
+                               0.5 * strike);
+}
+
 namespace detail {
 
 std::vector<Piece> coveragePieces(const Section& section, const double* Psi, Coverage coverage)
@@ -205,6 +215,54 @@ void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces
     addPieces(model.section, model.strike, pieces, model.contrast, stations, g, threads, kernel);
 }
 
+void addEdgeStrips(const SectionModel& model, const std::vector<Piece>& pieces, const Stations& stations,
+                   double* g, int threads)
+{
+    if (model.edges != Edges::extend) return;
+    const Section& section = model.section;
+    struct Strip {
+        int side;
+        double top, bottom, weight;
+    };
+    std::vector<Strip> strips;
+    for (const Piece& piece : pieces) {
+        const double top = section.z0 + (piece.firstRow - 0.5) * section.dz;
+        const double bottom = section.z0 + (piece.lastRow + 0.5) * section.dz;
+        if (piece.column == 0) strips.push_back({-1, top, bottom, piece.weight});
+        if (piece.column == section.columns - 1) strips.push_back({1, top, bottom, piece.weight});
+    }
+    const std::size_t S = stations.count;
+    if (strips.empty() || S == 0) return;
+    const double pairs = static_cast<double>(strips.size()) * static_cast<double>(S);
+    const int workers = parallel::workersFor(pairs, pairsPerThread, S, threads);
+    parallel::parallelFor(S, workers, [&](int, std::size_t s) noexcept {
+        double gz = 0.0, gx = 0.0;
+        for (const Strip& strip : strips) {
+            const Attraction a = edgeStripAttraction(section, model.strike, model.extendTo, strip.side,
+                                                     strip.top, strip.bottom, stations.x[s], stations.z[s]);
+            gz += strip.weight * a.gz;
+            gx += strip.weight * a.gx;
+        }
+        g[s] += model.contrast * gz;
+        g[S + s] += model.contrast * gx;
+    });
+}
+
+std::vector<Piece> edgeColumnPieces(const Section& section, const double* Psi, Coverage coverage)
+{
+    std::vector<Piece> pieces;
+    const std::size_t M = static_cast<std::size_t>(section.rows);
+    Section column = section;
+    column.columns = 1;
+    const int last = section.columns - 1;
+    for (int c = 0; c <= last; c += std::max(last, 1))
+        for (Piece piece : coveragePieces(column, Psi + c * M, coverage)) {
+            piece.column = c;
+            pieces.push_back(piece);
+        }
+    return pieces;
+}
+
 }  // namespace detail
 
 void sectionGravity(const SectionModel& model, const double* Psi, const Stations& stations, double* g,
@@ -216,24 +274,26 @@ void sectionGravity(const SectionModel& model, const double* Psi, const Stations
             throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "badStations",
                                         "the stations are not on the column lattice at one height");
         detail::latticeGravity(model, Psi, stations, g, options);
-        return;
+    } else {
+        const std::vector<Piece> pieces = detail::coveragePieces(model.section, Psi, model.coverage);
+        if (options.summation == Summation::automatic && stationsOnLattice(model.section, stations) &&
+            detail::latticeCheaper(model, pieces.size(), stations, options))
+            detail::latticeGravity(model, Psi, stations, g, options);
+        else
+            detail::addPieceGravity(model, pieces, stations, g, options.threads);
     }
-    const std::vector<Piece> pieces = detail::coveragePieces(model.section, Psi, model.coverage);
-    if (options.summation == Summation::automatic && stationsOnLattice(model.section, stations) &&
-        detail::latticeCheaper(model, pieces.size(), stations, options)) {
-        detail::latticeGravity(model, Psi, stations, g, options);
-        return;
-    }
-    detail::addPieceGravity(model, pieces, stations, g, options.threads);
+    detail::addEdgeStrips(model, detail::edgeColumnPieces(model.section, Psi, model.coverage), stations, g,
+                          options.threads);
 }
 
 void sectionGravityUpdate(const SectionModel& model, const int* cells, std::size_t count,
                           const double* oldPsi, const double* newPsi, const Stations& stations, double* g,
                           int threads, CellKernel kernel)
 {
-    detail::addPieceGravity(model,
-                            detail::changePieces(model.section, model.coverage, cells, count, oldPsi, newPsi),
-                            stations, g, threads, kernel);
+    const std::vector<Piece> pieces =
+        detail::changePieces(model.section, model.coverage, cells, count, oldPsi, newPsi);
+    detail::addPieceGravity(model, pieces, stations, g, threads, kernel);
+    detail::addEdgeStrips(model, pieces, stations, g, threads);
 }
 
 }  // namespace lsgrav::gravity

@@ -53,11 +53,24 @@ inline double coverageOf(double psi, Coverage coverage)
 }
 
 /// What the calls on one body share.
+/// What lies beyond the section's first and last columns. truncate: nothing. extend: each
+/// run of covered cells of an edge column continues outward, as one long rectangle (a prism
+/// for a finite strike) of the run's rows, extendTo metres beyond the section's outer edge.
+/// A layer that continues then shows no end effect at the stations: gz of the part beyond
+/// extendTo falls like (depth / distance), about 2/pi * depth / extendTo of a half-infinite
+/// slab's gz; in 2-D gx of the continued part grows like log(extendTo) and has no limit.
+enum class Edges { truncate, extend };
+
+/// The default and the largest reach of extended edges, metres.
+constexpr double defaultExtendTo = 1.0e6;
+
 struct SectionModel {
     Section section;
     double contrast = 0.0;                                    ///< density contrast, kg/m^3
     double strike = std::numeric_limits<double>::infinity();  ///< L >= smallestStrike; infinite: 2-D
     Coverage coverage = Coverage::binary;
+    Edges edges = Edges::truncate;
+    double extendTo = defaultExtendTo;  ///< metres beyond the outer edge, > 0 (extend)
 };
 
 /// Attraction at a station in mGal: gz positive down (towards a body below the station),
@@ -81,6 +94,12 @@ enum class CellKernel {
 /// every sum below, and the change of the result per unit change of the cell's coverage.
 Attraction cellAttraction(const Section& section, double strike, int row, int column, double x, double z,
                           CellKernel kernel = CellKernel::exact);
+
+/// The strip beyond one edge of the section (side -1: before column 0, +1: after the last
+/// column), extendTo metres long, between the depths zTop < zBottom, of unit contrast, at the
+/// station (x, z): the continuation of an edge column's run under Edges::extend.
+Attraction edgeStripAttraction(const Section& section, double strike, double extendTo, int side, double zTop,
+                               double zBottom, double x, double z);
 
 /// The same for the rows firstRow ... lastRow of one column taken as one rectangle.
 Attraction columnRunAttraction(const Section& section, double strike, int column, int firstRow, int lastRow,

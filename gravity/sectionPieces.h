@@ -29,6 +29,14 @@ std::vector<Piece> changePieces(const Section& section, Coverage coverage, const
 void addPieceGravity(const SectionModel& model, const std::vector<Piece>& pieces, const Stations& stations,
                      double* g, int threads, CellKernel kernel = CellKernel::exact);
 
+/// The covered cells of the first and the last column, as coveragePieces gives them.
+std::vector<Piece> edgeColumnPieces(const Section& section, const double* Psi, Coverage coverage);
+
+/// With model.edges == extend, adds contrast * the attraction of the outward strip of every
+/// piece in the first or the last column (weighted like the piece) to g at each station.
+void addEdgeStrips(const SectionModel& model, const std::vector<Piece>& pieces, const Stations& stations,
+                   double* g, int threads);
+
 /// Whether the transform is expected to be faster than summing pieceCount pieces at each
 /// station with the kernel; the stations must be on the lattice.
 bool latticeCheaper(const SectionModel& model, std::size_t pieceCount, const Stations& stations,

@@ -16,7 +16,7 @@ void computeGravity(mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const double contrast = arguments::checkContrast(hostArrayView(prhs[3]));
     const arguments::SectionOptions options = hostSectionOptions(nrhs - 4, prhs + 4);
 
-    const lsgrav::gravity::SectionModel model{section, contrast, options.strike, options.coverage};
+    const lsgrav::gravity::SectionModel model = options.model(section, contrast);
     lsgrav::gravity::ComputeOptions compute;
     compute.threads = sectionThreads();
     compute.keepSpectra = options.keepSpectra;

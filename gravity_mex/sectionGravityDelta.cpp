@@ -21,7 +21,7 @@ void updateGravity(mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const double contrast = arguments::checkContrast(hostArrayView(prhs[6]));
     const arguments::SectionOptions options = hostSectionOptions(nrhs - 7, prhs + 7);
 
-    const lsgrav::gravity::SectionModel model{section, contrast, options.strike, options.coverage};
+    const lsgrav::gravity::SectionModel model = options.model(section, contrast);
     plhs[0] = mxCreateDoubleMatrix(stations.count, 2, mxREAL);
     double* g = mxGetPr(plhs[0]);
     std::copy(prevG, prevG + 2 * stations.count, g);

@@ -83,6 +83,22 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     'model'          'physical': whole-cell closed forms in mGal; 'seed': the
   %                      point cells of fieldFromLevel with gridinfo geometry
   %                      ['physical']
+  %     'edges'          'extend': the covered cells of the first and last columns
+  %                      continue outward 'extendTo' metres, one long rectangle (a prism
+  %                      for a finite strike) per run of covered cells, so a basement, a
+  %                      basin fill or a fault block does not stop at the section's ends;
+  %                      'truncate': nothing beyond the cells ['extend' when the start
+  %                      covers a cell of the first or the last column, a layer that
+  %                      reaches the ends; else 'truncate'; the seed model truncates].
+  %                      A continued layer's gravity is nearly uniform, so with a fitted
+  %                      base level a compact body that reaches the ends under 'extend'
+  %                      can grow into a layer the base level cancels: keep 'truncate'
+  %                      for compact bodies. result.mass stays the mass inside the
+  %                      section.
+  %     'extendTo'       metres beyond the section's ends [1e6]. gz of the part beyond
+  %                      is about 2/pi * depth / extendTo of a half-infinite slab's; in
+  %                      2-D gx of a continued layer grows like log(extendTo): when
+  %                      inverting gx, choose the distance the layer really reaches.
   %     'regional'       'none', 'constant', 'linear', 'quadratic' or 'cubic': a
   %                      polynomial in x for each measured component (the base level of
   %                      relative gravity, a trend from deeper sources), fitted with the

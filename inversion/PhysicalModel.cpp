@@ -27,7 +27,8 @@ bool positiveFinite(double v)
 }  // namespace
 
 PhysicalModel::PhysicalModel(const gravity::Section& section, std::vector<double> stationX,
-                             std::vector<double> stationZ, double contrast, double strike, Coverage coverage)
+                             std::vector<double> stationZ, double contrast, double strike, Coverage coverage,
+                             gravity::Edges edges, double extendTo)
     : ForwardModel({section.rows, section.columns, static_cast<int>(stationX.size()), section.dx * section.dz,
                     contrast, coverage, "physical"}),
       x_(std::move(stationX)), z_(std::move(stationZ)), threads_(parallel::threadLimit())
@@ -47,6 +48,8 @@ PhysicalModel::PhysicalModel(const gravity::Section& section, std::vector<double
     model_.contrast = contrast;
     model_.strike = strike;
     model_.coverage = coverage;
+    model_.edges = edges;
+    model_.extendTo = extendTo;
     onLattice_ = gravity::stationsOnLattice(section, stations());
 }
 
@@ -163,6 +166,27 @@ void responseLanes(const gravity::Section& section, const double* x, const doubl
 
 }  // namespace
 
+std::vector<PhysicalModel::EdgePoint> PhysicalModel::edgePoints(const std::vector<double>& pointRows,
+                                                                const std::vector<double>& pointColumns) const
+{
+    // A point whose cell is in the first or the last column moves a run that continues.
+    std::vector<EdgePoint> out;
+    if (model_.edges != gravity::Edges::extend) return out;
+    const gravity::Section& section = model_.section;
+    for (std::size_t j = 0; j < pointRows.size(); ++j) {
+        const double top = section.z0 + (pointRows[j] - 0.5) * section.dz;
+        if (pointColumns[j] < 0.5) out.push_back({j, -1, top, top + section.dz});
+        if (pointColumns[j] > section.columns - 1.5) out.push_back({j, 1, top, top + section.dz});
+    }
+    return out;
+}
+
+gravity::Attraction PhysicalModel::stripAt(const EdgePoint& point, std::size_t s) const
+{
+    return gravity::edgeStripAttraction(model_.section, model_.strike, model_.extendTo, point.side, point.top,
+                                        point.bottom, x_[s], z_[s]);
+}
+
 void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
                                 const double* weights, double* out)
 {
@@ -192,6 +216,14 @@ void PhysicalModel::sensitivity(const std::vector<double>& pointRows, const std:
         sensitivityLanes(model_.section, x_.data(), z_.data(), S, weights, row, column, count, sum);
         for (std::size_t i = 0; i < count; ++i) out[first + i] = model_.contrast * sum[i];
     });
+    for (const EdgePoint& point : edgePoints(pointRows, pointColumns)) {
+        double sum = 0.0;
+        for (std::size_t s = 0; s < S; ++s) {
+            const gravity::Attraction a = stripAt(point, s);
+            sum += weights[s] * a.gz + weights[S + s] * a.gx;
+        }
+        out[point.index] += model_.contrast * sum;
+    }
 }
 
 void PhysicalModel::response(const std::vector<double>& pointRows, const std::vector<double>& pointColumns,
@@ -231,6 +263,14 @@ void PhysicalModel::response(const std::vector<double>& pointRows, const std::ve
                 data[m][S + first + i] = model_.contrast * sums[2 * m + 1][i];
             }
     });
+    for (const EdgePoint& point : edgePoints(pointRows, pointColumns))
+        for (std::size_t s = 0; s < S; ++s) {
+            const gravity::Attraction a = stripAt(point, s);
+            for (int m = 0; m < 2; ++m) {
+                data[m][s] += model_.contrast * amplitudes[m][point.index] * a.gz;
+                data[m][S + s] += model_.contrast * amplitudes[m][point.index] * a.gx;
+            }
+        }
 }
 
 }  // namespace lsgrav::inversion

@@ -15,8 +15,10 @@ public:
     /// stationX and stationZ hold the S station positions (metres, z down). Throws
     /// lsgrav::ArgumentError for a section without cells or with spacings that are not
     /// finite and positive, a strike that is not > 0, or stations that are not finite.
-    PhysicalModel(const gravity::Section& section, std::vector<double> stationX,
-                  std::vector<double> stationZ, double contrast, double strike, Coverage coverage);
+    PhysicalModel(const gravity::Section& section, std::vector<double> stationX, std::vector<double> stationZ,
+                  double contrast, double strike, Coverage coverage,
+                  gravity::Edges edges = gravity::Edges::truncate,
+                  double extendTo = gravity::defaultExtendTo);
     double stationPosition(int s) const override { return x_[s]; }
     void compute(const double* Psi, double* data) override;
     /// The core's update with far-field cells (gravity::CellKernel::farField), as are the
@@ -35,6 +37,16 @@ public:
     gravity::Stations stations() const override { return {x_.data(), z_.data(), x_.size()}; }
 
 private:
+    /// A point of the front in the first or last column, whose move also moves the
+    /// continued strip beyond that edge (side -1 or +1) between the depths top and bottom.
+    struct EdgePoint {
+        std::size_t index;
+        int side;
+        double top, bottom;
+    };
+    std::vector<EdgePoint> edgePoints(const std::vector<double>& pointRows,
+                                      const std::vector<double>& pointColumns) const;
+    gravity::Attraction stripAt(const EdgePoint& point, std::size_t s) const;
     /// The attraction at station s of a cell of unit contrast centred at the point.
     gravity::Attraction pointCell(double pointRow, double pointColumn, std::size_t s) const;
     gravity::SectionModel model_;

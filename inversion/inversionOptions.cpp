@@ -96,6 +96,16 @@ std::vector<OptionSpec> makeTable()
     table.push_back(choiceOption("model", {"physical", "seed"}, false,
                                  "'physical': whole-cell closed forms in mGal; 'seed': the point cells of "
                                  "fieldFromLevel with gridinfo geometry"));
+    table.push_back(choiceOption("edges", {"extend", "truncate"}, true,
+                                 "'extend': the covered cells of the first and last columns continue "
+                                 "outward extendTo metres, a layer that does not stop at the section's "
+                                 "ends; 'truncate': nothing beyond the cells ('extend' when the start "
+                                 "reaches the first or last column, else 'truncate'; the seed model "
+                                 "truncates)"));
+    table.push_back(numberOption("extendTo", "extend_to", 0.0, gravity::largestCoordinate, true, false,
+                                 gravity::defaultExtendTo,
+                                 "metres the edge columns continue beyond the section's ends with "
+                                 "'edges', 'extend'"));
     table.push_back(choiceOption("regional", {"none", "constant", "linear", "quadratic", "cubic"}, true,
                                  "the regional of each measured component, a polynomial in x fitted with "
                                  "the body at every step: 'constant' (the base level) with the physical "
@@ -140,10 +150,9 @@ std::string valueText(const OptionValue& value, Spelling spelling)
 [[noreturn]] void refuseOption(const OptionSpec& spec, const OptionValue& value, Spelling spelling,
                                bool wrongKind)
 {
-    throw ArgumentError(
-        wrongKind ? ArgumentKind::type : ArgumentKind::value, "badOption",
-        std::string(spec.spelled(spelling)) + " must be " + rangeText(spec, spelling) + " (got " +
-            valueText(value, spelling) + ")");
+    throw ArgumentError(wrongKind ? ArgumentKind::type : ArgumentKind::value, "badOption",
+                        std::string(spec.spelled(spelling)) + " must be " + rangeText(spec, spelling) +
+                            " (got " + valueText(value, spelling) + ")");
 }
 
 [[noreturn]] void refuseSeed(const char* text)
@@ -234,6 +243,21 @@ std::string defaultText(const OptionSpec& spec, Spelling spelling)
     }
 }
 
+gravity::Edges edgesFor(const InversionSettings& settings, const double* startPsi, int rows, int columns)
+{
+    if (settings.edgesGiven || settings.model == "seed") return settings.edges;
+    // A start that reaches the first or the last column is a layer that goes on. A compact
+    // body stays within the section: continued edges would let it grow into a layer whose
+    // nearly uniform gravity a fitted base level cancels.
+    const gravity::Coverage rule =
+        settings.coverage == "binary" ? gravity::Coverage::binary : gravity::Coverage::fractional;
+    const std::size_t M = static_cast<std::size_t>(rows);
+    for (int c : {0, columns - 1})
+        for (std::size_t r = 0; r < M; ++r)
+            if (gravity::coverageOf(startPsi[r + c * M], rule) > 0.0) return gravity::Edges::extend;
+    return gravity::Edges::truncate;
+}
+
 ContrastChoice checkedContrast(const arguments::ArrayView& contrast)
 {
     const char* text = "contrast must be one density contrast in kg/m^3, finite and non-zero, or bounds "
@@ -248,8 +272,8 @@ ContrastChoice checkedContrast(const arguments::ArrayView& contrast)
     if (!std::isfinite(low) || !std::isfinite(high) || low == 0.0 ||
         (!known && !(low < high && (low > 0.0) == (high > 0.0))))
         throw ArgumentError(ArgumentKind::value, "badContrast",
-                                       std::string(text) + " (got " + numberText(low) +
-                                           (known ? "" : " and " + numberText(high)) + ")");
+                            std::string(text) + " (got " + numberText(low) +
+                                (known ? "" : " and " + numberText(high)) + ")");
     ContrastChoice choice;
     choice.model = known ? low : 0.5 * (low + high);
     if (!known) choice.low = low, choice.high = high;
@@ -298,6 +322,12 @@ InversionSettings checkedSettings(const std::vector<OptionValue>& values, Spelli
         refuseSeed("the seed model counts whole cells: coverage must be 'binary'");
     if (seed && !std::isinf(strike.number)) refuseSeed("the seed model is 2-D: strike must be Inf");
     s.coverage = !coverage.isDefault ? coverage.text : seed ? "binary" : "fractional";
+    const Checked& edges = find("edges");
+    if (seed && edges.text == "extend")
+        refuseSeed("the seed model counts the cells of its grid only: edges must be 'truncate'");
+    s.edgesGiven = !edges.isDefault;
+    s.edges = edges.text == "extend" ? gravity::Edges::extend : gravity::Edges::truncate;
+    s.extendTo = find("extendTo").number;
     s.strike = strike.number;
     InversionOptions& o = s.loop;
     o.alpha = find("alpha").number;

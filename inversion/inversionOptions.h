@@ -11,6 +11,7 @@
 
 #include "Inversion.h"
 #include "argumentChecks.h"
+#include "sectionGravity.h"
 
 namespace lsgrav::inversion {
 
@@ -52,10 +53,18 @@ struct OptionValue {
 /// The options after the checks, with the model's defaults filled in.
 struct InversionSettings {
     InversionOptions loop;
-    std::string model = "physical";  ///< "physical" or "seed"
-    std::string coverage;            ///< "binary" or "fractional"
-    double strike = 0.0;             ///< metres; Inf for 2-D
+    std::string model = "physical";                   ///< "physical" or "seed"
+    std::string coverage;                             ///< "binary" or "fractional"
+    double strike = 0.0;                              ///< metres; Inf for 2-D
+    gravity::Edges edges = gravity::Edges::truncate;  ///< as given (see edgesFor)
+    bool edgesGiven = false;
+    double extendTo = gravity::defaultExtendTo;  ///< metres
 };
+
+/// The edges of the physical model: as given, else 'extend' when the start covers a cell of
+/// the first or the last column (a layer that reaches the section's ends), else 'truncate'.
+/// The seed model truncates.
+gravity::Edges edgesFor(const InversionSettings& settings, const double* startPsi, int rows, int columns);
 
 /// Checks every option of the table in values (indexed like the table) and fills in the
 /// defaults; throws arguments::ArgumentError (badOption) naming the option in spelling.

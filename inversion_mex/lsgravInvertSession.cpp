@@ -165,14 +165,18 @@ std::unique_ptr<ForwardModel> seedModel(const mxArray* stations, const mxArray* 
 }
 
 std::unique_ptr<ForwardModel> physicalModel(const mxArray* stations, const mxArray* section, double contrast,
-                                            const InversionSettings& settings)
+                                            const InversionSettings& settings, const MatrixView& start)
 {
     const lsgrav::gravity::Section geometry = hostSection(section);
+    // A start of another size is refused by the loop; its edges are not read.
+    const bool fits = start.rows == geometry.rows && start.columns == geometry.columns;
+    const lsgrav::gravity::Edges edges =
+        fits ? edgesFor(settings, start.data, geometry.rows, geometry.columns) : settings.edges;
     const lsgrav::gravity::Stations at = arguments::checkStations(hostArrayView(stations));
     const Coverage coverage = settings.coverage == "binary" ? Coverage::binary : Coverage::fractional;
     return std::make_unique<PhysicalModel>(geometry, std::vector<double>(at.x, at.x + at.count),
                                            std::vector<double>(at.z, at.z + at.count), contrast,
-                                           settings.strike, coverage);
+                                           settings.strike, coverage, edges, settings.extendTo);
 }
 
 // The start from the data (physical model) with the smooth model it came from.
@@ -239,7 +243,7 @@ void open(int nrhs, const mxArray* prhs[])
     }
     std::unique_ptr<ForwardModel> forward = settings.model == "seed"
                                                 ? seedModel(prhs[3], prhs[4], start, contrast)
-                                                : physicalModel(prhs[3], prhs[4], contrast, settings);
+                                                : physicalModel(prhs[3], prhs[4], contrast, settings, start);
     auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, start, outside, inside,
                                                  settings.loop, printLine);
     if (sessions().empty()) mexLock();

@@ -30,6 +30,15 @@
 %               the kernel spectra of this geometry are kept for the next call (up to
 %               256 MB; `clear sectionGravity` releases them). false: this call neither
 %               uses nor keeps them.
+%   'edges'     'truncate' (default): nothing beyond the section's cells.
+%               'extend': each run of covered cells in the first and the last column
+%               continues outward 'extendTo' metres as one long rectangle (a prism for a
+%               finite strike), so a layer that continues past the ends shows no end
+%               effect. gz of what lies beyond extendTo is about 2/pi * depth / extendTo
+%               of a half-infinite slab's gz; in 2-D gx of a continued layer grows like
+%               log(extendTo) and has no limit, so for gx choose the distance the layer
+%               really reaches. lsgravInvert extends by default.
+%   'extendTo'  metres beyond the section's outer edges, > 0, at most 1e12 [1e6].
 %
 %   Every cell adds contrast * coverage times the closed-form attraction of the whole
 %   cell: in 2-D the integral of 2*G*rho*(dz, dx)/(dx^2 + dz^2) over the cell, in 2.5-D

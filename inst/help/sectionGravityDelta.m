@@ -12,7 +12,8 @@
 %             change adds nothing.
 %   oldPsi    M x N level-set grid that prevG belongs to.
 %   newPsi    M x N level-set grid after the change.
-%   section, stations, contrast and the options 'coverage' and 'strike' as for
+%   section, stations, contrast and the options 'coverage', 'strike', 'edges' and
+%   'extendTo' (the same edges keep the updates equal to the full model) as for
 %             sectionGravity; use the same ones as for prevG. ('cache' is accepted and
 %             has no effect here.)
 %   g         prevG plus, for each listed cell, contrast times the change of its

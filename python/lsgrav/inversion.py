@@ -185,7 +185,8 @@ def invert(observed: ArrayLike, stations: Optional[ArrayLike], section: Any,
            alpha: Optional[float] = None, bw: Optional[int] = None, dt: Optional[float] = None,
            resync: Optional[int] = None, tolerance: Optional[float] = None, coverage: Optional[str] = None,
            strike: Optional[float] = None, verbose: Optional[bool] = None, prune: Optional[bool] = None,
-           topology: Optional[bool] = None, model: Optional[str] = None, regional: Optional[str] = None,
+           topology: Optional[bool] = None, model: Optional[str] = None, edges: Optional[str] = None,
+           extend_to: Optional[float] = None, regional: Optional[str] = None,
            outside: Optional[ArrayLike] = None, inside: Optional[ArrayLike] = None) -> InversionResult:
     """Invert a gravity profile for the boundary of a body of one density contrast.
 
@@ -259,6 +260,18 @@ def invert(observed: ArrayLike, stations: Optional[ArrayLike], section: Any,
         mass (or for less), when chi^2 falls by more than ``sqrt(2 * data_used)``. Each
         change is listed in ``topology``.
     model : {"physical", "seed"}, default 'physical'
+    edges : {"extend", "truncate"}, optional
+        ``"extend"``: the covered cells of the first and last columns continue outward
+        ``extend_to`` metres, so a basement, a basin fill or a fault block does not stop at
+        the section's ends; ``"truncate"``: nothing beyond the cells. By default
+        ``"extend"`` when the start covers a cell of the first or last column (a layer that
+        reaches the ends), else ``"truncate"``: with a fitted base level a compact body that
+        reached the ends could grow into a layer the base level cancels. The seed model
+        always truncates. In 2-D gx of a layer that
+        continues grows like log(extend_to): when inverting gx, set ``extend_to`` to the
+        distance the layer really reaches. ``mass`` stays the mass inside the section.
+    extend_to : float, default 1e6
+        Metres beyond the section's ends, > 0.
     regional : {"none", "constant", "linear", "quadratic", "cubic"}, optional
         The regional of each measured component, a polynomial in x fitted with the body at
         every step (the speed comes from the residual after it): by default ``"constant"``

@@ -94,7 +94,8 @@ def _centres(values, name, reason):
 
 
 def section_gravity(Psi: ArrayLike, section: "Section", stations: ArrayLike, contrast: float,
-                    coverage: str = "fractional", strike: float = math.inf, cache: bool = True) -> np.ndarray:
+                    coverage: str = "fractional", strike: float = math.inf, cache: bool = True,
+                    edges: str = "truncate", extend_to: float = 1e6) -> np.ndarray:
     """Gravity of the body at the stations, in mGal.
 
     Parameters
@@ -117,6 +118,15 @@ def section_gravity(Psi: ArrayLike, section: "Section", stations: ArrayLike, con
     cache : bool, default True
         Keep the kernel spectra of the FFT path (stations at one height on the column
         lattice) for the next call on the same geometry.
+    edges : {"truncate", "extend"}, default "truncate"
+        ``"extend"``: each run of covered cells in the first and the last column continues
+        outward as one long rectangle (a prism for a finite strike), ``extend_to`` metres
+        beyond the section's edge: a layer that continues past the ends. gz of what lies
+        beyond ``extend_to`` is about 2/pi * depth / extend_to of a half-infinite slab's;
+        in 2-D gx of a continued layer grows like log(extend_to), so for inverting gx
+        choose the distance the layer really reaches.
+    extend_to : float, default 1e6
+        Metres, > 0, up to 1e12.
 
     Returns
     -------
@@ -129,12 +139,13 @@ def section_gravity(Psi: ArrayLike, section: "Section", stations: ArrayLike, con
     TypeError, ValueError
         With the texts of the Octave module ``sectionGravity``.
     """
-    return _core.section_gravity(Psi, section, stations, contrast, coverage, strike, cache)
+    return _core.section_gravity(Psi, section, stations, contrast, coverage, strike, cache, edges, extend_to)
 
 
 def section_gravity_delta(prevG: ArrayLike, cells: ArrayLike, old_Psi: ArrayLike, new_Psi: ArrayLike,
                           section: "Section", stations: ArrayLike, contrast: float,
-                          coverage: str = "fractional", strike: float = math.inf) -> np.ndarray:
+                          coverage: str = "fractional", strike: float = math.inf, edges: str = "truncate",
+                          extend_to: float = 1e6) -> np.ndarray:
     """``prevG`` updated for the cells whose coverage changed from ``old_Psi`` to ``new_Psi``
     (Octave's ``sectionGravityDelta``).
 
@@ -148,8 +159,9 @@ def section_gravity_delta(prevG: ArrayLike, cells: ArrayLike, old_Psi: ArrayLike
         the band pixels whose Psi changed. A cell listed twice counts once.
     old_Psi, new_Psi : array_like, shape (rows, columns)
         Only the listed cells are read.
-    section, stations, contrast, coverage, strike
-        As for :func:`section_gravity`.
+    section, stations, contrast, coverage, strike, edges, extend_to
+        As for :func:`section_gravity`; with the same edges the updates stay equal to the
+        full model.
 
     Returns
     -------
@@ -162,7 +174,7 @@ def section_gravity_delta(prevG: ArrayLike, cells: ArrayLike, old_Psi: ArrayLike
         With the texts of the Octave module ``sectionGravityDelta``.
     """
     return _core.section_gravity_delta(prevG, cells, old_Psi, new_Psi, section, stations, contrast,
-                                       coverage, strike)
+                                       coverage, strike, edges, extend_to)
 
 
 def cell_attraction(section: "Section", row: int, column: int, x: float, z: float,

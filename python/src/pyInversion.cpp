@@ -106,7 +106,7 @@ namespace {
 // and the masks, checked.
 struct Survey {
     Argument data, spread;
-    double contrast;  ///< the model's: the given one, or the middle of the bounds
+    double contrast;                   ///< the model's: the given one, or the middle of the bounds
     double contrastLow, contrastHigh;  ///< the bounds; NaN when the contrast is known
     Mask outside, inside;
 };
@@ -117,7 +117,7 @@ Survey surveyOf(py::handle observed, py::handle contrast, py::handle sigma, py::
     const Argument density = doubleArgument(contrast);
     const inv::ContrastChoice choice = inv::checkedContrast(density.view);
     Survey survey{doubleArgument(observed), doubleArgument(sigma), choice.model, choice.low, choice.high,
-                  maskOf(outside), maskOf(inside)};
+                  maskOf(outside),          maskOf(inside)};
     realMatrix(survey.data, "badObserved", "observed must be a real double matrix");
     realMatrix(survey.spread, "badSigma", "sigma must be a real double matrix");
     return survey;
@@ -183,16 +183,21 @@ PyInversion::PyInversion(py::handle observed, py::handle geometry, py::handle co
             const lsgrav::gravity::Stations at = arguments::checkStations(points.view);
             const inv::Coverage coverage =
                 settings.coverage == "binary" ? inv::Coverage::binary : inv::Coverage::fractional;
+            // A start of another size is refused by the loop; its edges are not read.
+            const bool fits = startView.rows == section.rows && startView.columns == section.columns;
+            const lsgrav::gravity::Edges edges =
+                fits ? inv::edgesFor(settings, startView.data, section.rows, section.columns)
+                     : settings.edges;
             forward = std::make_unique<inv::PhysicalModel>(
                 section, std::vector<double>(at.x, at.x + at.count),
-                std::vector<double>(at.z, at.z + at.count), survey.contrast, settings.strike, coverage);
+                std::vector<double>(at.z, at.z + at.count), survey.contrast, settings.strike, coverage, edges,
+                settings.extendTo);
         }
         dataColumns_ = static_cast<int>(survey.data.view.columns);
         auto printer = [this](const std::string& line) { lines_.push_back(line); };
         inversion_ = std::make_unique<inv::Inversion>(std::move(forward), matrixOf(survey.data),
                                                       matrixOf(survey.spread), startView, survey.outside.view,
-                                                      survey.inside.view,
-                                                      settings.loop, printer);
+                                                      survey.inside.view, settings.loop, printer);
         return 0;
     });
 }

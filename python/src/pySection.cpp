@@ -14,7 +14,8 @@ namespace gravity = lsgrav::gravity;
 namespace {
 
 DoubleArray sectionGravity(py::handle Psi, py::handle section, py::handle stations, py::handle contrast,
-                           py::handle coverage, py::handle strike, py::handle cache)
+                           py::handle coverage, py::handle strike, py::handle cache, py::handle edges,
+                           py::handle extendTo)
 {
     return translatingErrors("sectionGravity", [&] {
         const Argument grid = doubleArgument(Psi), points = doubleArgument(stations),
@@ -23,8 +24,8 @@ DoubleArray sectionGravity(py::handle Psi, py::handle section, py::handle statio
         const double* psi = arguments::checkGrid(grid.view, cells, "Psi", "badPsi");
         const gravity::Stations at = arguments::checkStations(points.view);
         const double rho = arguments::checkContrast(density.view);
-        const arguments::SectionOptions options = sectionOptions(coverage, strike, cache);
-        const gravity::SectionModel model{cells, rho, options.strike, options.coverage};
+        const arguments::SectionOptions options = sectionOptions(coverage, strike, cache, edges, extendTo);
+        const gravity::SectionModel model = options.model(cells, rho);
         DoubleArray g = zeroMatrix(at.count, 2);
         double* out = g.mutable_data();
         {
@@ -40,7 +41,7 @@ DoubleArray sectionGravity(py::handle Psi, py::handle section, py::handle statio
 
 DoubleArray sectionGravityDelta(py::handle prevG, py::handle cells, py::handle oldPsi, py::handle newPsi,
                                 py::handle section, py::handle stations, py::handle contrast,
-                                py::handle coverage, py::handle strike)
+                                py::handle coverage, py::handle strike, py::handle edges, py::handle extendTo)
 {
     return translatingErrors("sectionGravityDelta", [&] {
         const Argument previous = doubleArgument(prevG), before = doubleArgument(oldPsi),
@@ -56,8 +57,9 @@ DoubleArray sectionGravityDelta(py::handle prevG, py::handle cells, py::handle o
         const double* psiBefore = arguments::checkGrid(before.view, grid, "oldPsi", "badOldPsi");
         const double* psiAfter = arguments::checkGrid(after.view, grid, "newPsi", "badNewPsi");
         const double rho = arguments::checkContrast(density.view);
-        const arguments::SectionOptions options = sectionOptions(coverage, strike, py::none());
-        const gravity::SectionModel model{grid, rho, options.strike, options.coverage};
+        const arguments::SectionOptions options =
+            sectionOptions(coverage, strike, py::none(), edges, extendTo);
+        const gravity::SectionModel model = options.model(grid, rho);
         DoubleArray g = zeroMatrix(at.count, 2);
         double* out = g.mutable_data();
         std::copy_n(g0, 2 * at.count, out);
@@ -74,7 +76,8 @@ py::tuple cellAttraction(py::handle section, int row, int column, double x, doub
 {
     return translatingErrors("cellAttraction", [&] {
         const gravity::Section grid = sectionOf(section);
-        const arguments::SectionOptions options = sectionOptions(py::none(), strike, py::none());
+        const arguments::SectionOptions options =
+            sectionOptions(py::none(), strike, py::none(), py::none(), py::none());
         if (row < 0 || row >= grid.rows || column < 0 || column >= grid.columns)
             arguments::refuse(arguments::ErrorKind::value, "badCell",
                               "the cell (%d, %d) is not in the %d x %d section", row, column, grid.rows,
@@ -104,11 +107,15 @@ gravity::Section sectionOf(py::handle section)
     return arguments::checkSection({present[0], present[1], present[2], present[3], present[4], present[5]});
 }
 
-arguments::SectionOptions sectionOptions(py::handle coverage, py::handle strike, py::handle cache)
+arguments::SectionOptions sectionOptions(py::handle coverage, py::handle strike, py::handle cache,
+                                         py::handle edges, py::handle extendTo)
 {
     arguments::SectionOptions options;
-    const std::pair<const char*, py::handle> given[] = {
-        {"coverage", coverage}, {"strike", strike}, {"cache", cache}};
+    const std::pair<const char*, py::handle> given[] = {{"coverage", coverage},
+                                                        {"strike", strike},
+                                                        {"cache", cache},
+                                                        {"edges", edges},
+                                                        {"extendTo", extendTo}};
     for (const auto& [name, value] : given) {
         if (value.is_none()) continue;
         const bool isText = py::isinstance<py::str>(value);

@@ -12,8 +12,10 @@ namespace lsgravpy {
 /// columns (a lsgrav.Section). Reason badSection.
 lsgrav::gravity::Section sectionOf(py::handle section);
 
-/// The checked options coverage (text), strike and cache, each None when not given.
-arguments::SectionOptions sectionOptions(py::handle coverage, py::handle strike, py::handle cache);
+/// The checked options coverage (text), strike, cache, edges (text) and extendTo, each None
+/// when not given.
+arguments::SectionOptions sectionOptions(py::handle coverage, py::handle strike, py::handle cache,
+                                         py::handle edges, py::handle extendTo);
 
 void bindSection(py::module_& m);
 

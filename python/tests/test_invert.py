@@ -111,6 +111,10 @@ REFUSALS = [
     ({"contrast": (600, 300)}, ValueError, "badContrast", "lo < hi"),
     ({"contrast": (-300, 300)}, ValueError, "badContrast", "of one sign"),
     ({"contrast": (300, 400, 500)}, ValueError, "badContrast", "bounds [lo hi]"),
+    ({"edges": "around"}, ValueError, "badOption", "'extend' or 'truncate'"),
+    ({"extend_to": 0}, ValueError, "badOption", "extend_to must be a real number > 0"),
+    ({"extend_to": "far"}, TypeError, "badOption", "extend_to must be"),
+    ({"edges": "extend"}, ValueError, "badOption", "edges must be 'truncate'"),
 ]
 
 

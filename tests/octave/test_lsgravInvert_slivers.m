@@ -16,10 +16,13 @@ function test_lsgravInvert_slivers ()
   trueMass = 400 * pi * 60^2;
   far = abs (X - 600) > 150;                     % the sheet, away from the disk
 
-  kept = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma, 'prune', false);
+  % The sheet stops at the section's ends: continued, it would be a uniform layer, whose
+  % gravity the base level takes.
+  ends = {'edges', 'truncate'};
+  kept = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma, 'prune', false, ends{:});
   assert (400 * 100 * sum (coverage (kept.Psi(far))) > 0.1 * kept.mass(end), ...
           'the fixture no longer leaves a sheet');
-  r = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma);
+  r = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma, ends{:});
   assert (! any (coverage (r.Psi(far))), 'the sheet is still there');
   assert (numel (r.pieces) == 1 && r.pruned.sliverCells > 0, '%d pieces', numel (r.pieces));
   assert (abs (r.mass(end) / trueMass - 1) < 0.05, 'mass %g against %g', r.mass(end), trueMass);
@@ -34,10 +37,10 @@ function test_lsgravInvert_slivers ()
   addpath (examples);
   [at, gz, s] = lsgravReadStations (fullfile (examples, 'twoBodies.csv'));
   [shipped, air] = lsgravSurveySection (at, 150, 10, 'padding', 100);
-  % Its gravity is tied to the datum (no base level to fit): a slab start and a free
-  % base level would trade a uniform layer for a constant.
+  % Its gravity is tied to the datum (no base level to fit), and its bodies end within
+  % the section: the slab start is not a layer that goes on.
   two = lsgravInvert (gz, at, shipped, 350, lsgravStartModel (shipped, 'slab', [-160 100]), ...
-                      'sigma', s, 'outside', air, 'regional', 'none');
+                      'sigma', s, 'outside', air, 'regional', 'none', ends{:});
   bodies = twoBodiesTruth ();
   assert (numel (two.pieces) == 2, '%d pieces', numel (two.pieces));
   centroids = sortrows (vertcat (two.pieces.centroid));
@@ -48,7 +51,7 @@ function test_lsgravInvert_slivers ()
   % A cell held inside stays, and so does its piece, however little the data need it.
   inside = false (size (start));
   inside(3, 10) = true;
-  held = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma, 'inside', inside);
+  held = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma, 'inside', inside, ends{:});
   assert (held.Psi(3, 10) <= 0 && numel (held.pieces) == 2);
 end
 

@@ -41,6 +41,11 @@ function test_sectionGravity_badInputs ()
       [sg 'badCoverage'], '''binary'' or ''fractional'''
     'sectionGravity (P, s, st, 1, ''coverage'', 1)', [sg 'badCoverage'], '''binary'' or ''fractional'''
     'sectionGravity (P, s, st, 1, ''cache'', [1 0])', [sg 'badCache'], 'true or false'
+    'sectionGravity (P, s, st, 1, ''edges'', ''around'')', [sg 'badEdges'], '''truncate'' or ''extend'''
+    'sectionGravity (P, s, st, 1, ''edges'', 2)', [sg 'badEdges'], '''truncate'' or ''extend'''
+    'sectionGravity (P, s, st, 1, ''extendTo'', 0)', [sg 'badExtendTo'], 'a length > 0'
+    'sectionGravity (P, s, st, 1, ''extendTo'', ''far'')', [sg 'badExtendTo'], 'real scalar'
+    'sectionGravityDelta (g, L, P, P, s, st, 1, ''extendTo'', Inf)', [sd 'badExtendTo'], 'at most 1e12'
     'sectionGravity (P, s, st, 1, ''density'', 3)', [sg 'badOption'], 'unknown option ''density'''
     'sectionGravity (P, s, st, 1, ''strike'')', [sg 'badOption'], 'pairs'
     'sectionGravity (P, s, st, 1, 5, 3)', [sg 'badOption'], 'option names must be text'
@@ -64,6 +69,7 @@ function test_sectionGravity_badInputs ()
     'lsgravSection (5:10:35, [0 1e300])', [ls 'badSection'], 'between 1e-6 and 1e12'
     % accepted forms
     'sectionGravity (P, s, st, int8 (3), ''Coverage'', ''Fractional'', ''strike'', Inf, ''cache'', 0)', '', ''
+    'sectionGravity (P, s, st, 1, ''Edges'', ''Extend'', ''extendTo'', int32 (500))', '', ''
     'sectionGravityDelta (g, [], P, P, s, st, 1)', '', ''
     'sectionGravityDelta (g, [0 19 19], P, P - 2, s, st, 1, ''strike'', 50)', '', ''
   };
