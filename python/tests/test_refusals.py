@@ -166,6 +166,9 @@ def test_every_error_pickles_with_its_identifier_and_text(tmp_path):
         assert type(back) is type(error) and (back.identifier, str(back)) == (error.identifier, str(error))
     assert {type(e) for e in raised} == {lsgrav.ArgumentTypeError, lsgrav.ArgumentValueError,
                                          lsgrav.StationFileError, lsgrav.EngineError}
+    warning = pickle.loads(pickle.dumps(lsgrav.advice.ShortStrikeWarning("strike in km?")))
+    assert (type(warning), warning.identifier, str(warning)) == (
+        lsgrav.advice.ShortStrikeWarning, "lsgrav:lsgravInvert:shortStrike", "strike in km?")
     result = InversionResult(*[None] * len(InversionResult.__dataclass_fields__))
     back = pickle.loads(pickle.dumps(lsgrav.InversionInterrupted(result)))
     assert isinstance(back, lsgrav.InversionInterrupted) and isinstance(back.result, InversionResult)
