@@ -308,6 +308,8 @@ class EnsembleResult:
     mass_mean, mass_spread : float
         Mean and standard deviation of the final mass per metre of strike (kg/m) over the
         fitting members, or over all members that ran when none fits.
+    options : dict
+        The profile's contrast and the options of :func:`lsgrav.invert` its members share.
     """
 
     profile: str
@@ -317,6 +319,7 @@ class EnsembleResult:
     probability: np.ndarray
     mass_mean: float
     mass_spread: float
+    options: dict = field(default_factory=dict)
 
     @property
     def failed(self) -> List[MemberResult]:
@@ -344,7 +347,8 @@ class EnsembleResult:
                 f"mass {self.mass_mean:.4g} +- {self.mass_spread:.2g} kg/m)")
 
 
-def summarise(profile: str, section: Any, members: List[MemberResult]) -> EnsembleResult:
+def summarise(profile: str, section: Any, members: List[MemberResult],
+              options: Optional[dict] = None) -> EnsembleResult:
     """The ensemble statistics of one profile's member results; failed members count in
     none of them. When every member failed, the first member's error is raised."""
     ran = [m for m in members if m.error is None]
@@ -354,14 +358,15 @@ def summarise(profile: str, section: Any, members: List[MemberResult]) -> Ensemb
     probability = np.mean([m.inside for m in fitting], axis=0) if fitting else np.zeros(ran[0].inside.shape)
     masses = np.array([m.mass[-1] for m in (fitting or ran)])
     return EnsembleResult(profile, section, members, len(fitting), probability, float(masses.mean()),
-                          float(masses.std()))
+                          float(masses.std()), dict(options or {}))
 
 
 def _gather(members: Sequence[Member], results: Sequence[MemberResult]):
     by_problem: Dict[int, tuple] = {}
     for member, result in zip(members, results):
         by_problem.setdefault(id(member.problem), (member.problem, []))[1].append(result)
-    out = {problem.name: summarise(problem.name, problem.section, found)
+    out = {problem.name: summarise(problem.name, problem.section, found,
+                                   {"contrast": problem.contrast, **problem.options})
            for problem, found in by_problem.values()}
     return out if len(out) > 1 else next(iter(out.values()))
 

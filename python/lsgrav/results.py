@@ -29,6 +29,12 @@ def _attribute(value):
     return None
 
 
+def _options(options):
+    """The options that NetCDF can keep, as attributes ``option_<name>``."""
+    kept = {f"option_{name}": _attribute(value) for name, value in (options or {}).items()}
+    return {name: value for name, value in kept.items() if value is not None}
+
+
 def _grid(z, x, unit):
     return {"z": ("z", z, {"units": unit, "long_name": "depth of the cell centre", "positive": "down"}),
             "x": ("x", x, {"units": unit, "long_name": "position of the cell centre along the profile"})}
@@ -66,10 +72,7 @@ def inversion_dataset(result: Any) -> Any:
                   "target_chi2": result.target_chi2, "data_used": result.data_used, "model": result.model,
                   "coverage": result.coverage, "contrast": result.contrast, "contrast_units": "kg/m^3",
                   "seconds": result.seconds}
-    for name, value in (result.options or {}).items():
-        kept = _attribute(value)
-        if kept is not None:
-            attributes[f"option_{name}"] = kept
+    attributes.update(_options(result.options))
     return xarray.Dataset(variables, coords=coordinates, attrs=attributes)
 
 
@@ -80,7 +83,8 @@ def ensemble_dataset(ensemble: Any) -> Any:
     failed member); ``fits``, ``final_chi2``, ``final_mass``, ``iterations``,
     ``stop_reason`` and ``error`` (the text of a failed member's error, else empty) on
     ``member``, labelled by the members' labels. Attributes: the profile, the members
-    that fit, the mass's mean and spread.
+    that fit, the mass's mean and spread, and the contrast and options the members share
+    (``option_<name>``; masks and other arrays of more than one dimension are left out).
     """
     import xarray
     shape = ensemble.probability.shape
@@ -107,4 +111,5 @@ def ensemble_dataset(ensemble: Any) -> Any:
                    "member": ("member", np.array([m.label for m in members], dtype=object))}
     attributes = {"profile": ensemble.profile, "fitted": ensemble.fitted, "mass_mean": ensemble.mass_mean,
                   "mass_spread": ensemble.mass_spread, "mass_units": "kg/m"}
+    attributes.update(_options(ensemble.options))
     return xarray.Dataset(variables, coords=coordinates, attrs=attributes)

@@ -33,6 +33,7 @@ def test_netcdf_round_trip(tmp_path):
         assert one.predicted.attrs["units"] == "mGal" and one.mass.attrs["units"] == "kg/m"
     with xarray.open_dataset(tmp_path / "ensemble.nc") as many:
         assert list(many.member.values) == ["noise 0", "noise 1", "bad"]
+        assert (many.attrs["option_contrast"], many.attrs["option_max_iterations"]) == (400.0, 80)
         assert many.error.values[-1].startswith("ArgumentValueError") and many.error.values[0] == ""
         np.testing.assert_array_equal(many.probability, together.probability)
         np.testing.assert_array_equal(many.inside[1], together.members[1].inside)
