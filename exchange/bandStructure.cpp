@@ -15,30 +15,9 @@ static_assert(sizeof(int) == sizeof(std::int32_t), "int32 fields are copied into
 
 namespace bandStructure {
 
-const char fieldNames[fieldCount][20] = {
-    "bw",      "alpha",      "dt",       "headLocs", "indices", "velExtInd",
-    "pertExt", "changedInd", "curvePts", "Psi",      "locNB",
-};
-
-const char pythonFieldNames[fieldCount][20] = {
-    "bw",       "alpha",       "dt",        "head_locs", "indices", "vel_ext_ind",
-    "pert_ext", "changed_ind", "curve_pts", "Psi",       "loc_nb",
-};
-
 bool hasField(NBstructForm form, int field)
 {
     return field != dtField || form == NBstructForm::full;
-}
-
-const char* missingFieldText(int field)
-{
-    static const char* const texts[fieldCount] = {
-        "bw does not exist",       "alpha does not exist",      "dt does not exist",
-        "headLocs does not exist", "indices does not exist",    "velExtInd does not exist",
-        "pertExt does not exist",  "changedInd does not exist", "curvePts does not exist",
-        "Psi does not exist",      "locNB does not exist",
-    };
-    return texts[field];
 }
 
 namespace {

@@ -11,39 +11,18 @@
 
 #include "NBcont2D.h"
 #include "argumentChecks.h"
+#include "bandFields.h"
 
 /// The two forms of the band structure: with dt (11 fields) and without dt (10 fields).
 enum class NBstructForm { full, withoutDt };
 
 namespace bandStructure {
 
-/// Field slots in the order in which fields are looked up, created and stored.
-enum Field {
-    bwField,
-    alphaField,
-    dtField,
-    headLocsField,
-    indicesField,
-    velExtIndField,
-    pertExtField,
-    changedIndField,
-    curvePtsField,
-    PsiField,
-    locNBField,
-    fieldCount
-};
-
-/// Field names, each padded to 20 characters.
-extern const char fieldNames[fieldCount][20];
-/// The same fields as the Python package's Band spells them (snake_case; Psi keeps its name,
-/// as every Psi argument does).
-extern const char pythonFieldNames[fieldCount][20];
+// The fields, their slots (bwField, ...) and their names: the table of bandFields.h.
+using namespace bandFields;
 
 /// Whether the form has the field: the form without dt lacks only dt.
 bool hasField(NBstructForm form, int field);
-
-/// The text for an absent field, e.g. "dt does not exist".
-const char* missingFieldText(int field);
 
 /// The views of one structure's fields, indexed by Field; dt is not read in the form without dt.
 struct FieldViews {

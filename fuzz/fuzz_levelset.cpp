@@ -26,9 +26,7 @@
 
 namespace {
 
-const char* const fieldNames[] = {"bw",      "alpha",      "dt",       "headLocs", "indices", "velExtInd",
-                                  "pertExt", "changedInd", "curvePts", "Psi",      "locNB"};
-constexpr int fieldCount = 11;
+using bandFields::fieldCount;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -102,7 +100,7 @@ mxArray* validBand(FuzzedDataProvider& in, NBstructForm form)
 
 void mutate(FuzzedDataProvider& in, mxArray* s)
 {
-    const char* name = fieldNames[in.ConsumeIntegralInRange(0, fieldCount - 1)];
+    const char* name = bandFields::members[in.ConsumeIntegralInRange(0, fieldCount - 1)].name;
     mxArray* value = mxGetField(s, 0, name);
     switch (in.ConsumeIntegralInRange(0, 5)) {
     case 0: mxRemoveField(s, mxGetFieldNumber(s, name)); break;

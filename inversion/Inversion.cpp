@@ -7,12 +7,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "argumentChecks.h"
-#include "weightedData.h"
-#include "inversionOptions.h"
 #include "NBcont2D.h"
+#include "argumentChecks.h"
+#include "bandFields.h"
 #include "bodyPruning.h"
+#include "inversionOptions.h"
 #include "lsgravError.h"
+#include "weightedData.h"
 #include "zeroCrossingPoints.h"
 
 namespace lsgrav::inversion {
@@ -471,17 +472,7 @@ void Inversion::copyBand(const NBcont& from, NBcont& to)
         to.Psi[k] = from.Psi[k];
         to.locNB[k] = from.locNB[k];
     }
-    to.dt = from.dt;
-    to.indices = from.indices;
-    to.bandDist = from.bandDist;
-    to.velExtInd = from.velExtInd;
-    to.pertExt = from.pertExt;
-    to.headLocs = from.headLocs;
-    to.prevIndices = from.prevIndices;
-    to.prevHeadLocs = from.prevHeadLocs;
-    to.changedInd = from.changedInd;
-    to.curveRow = from.curveRow;
-    to.curveCol = from.curveCol;
+    bandFields::copyBandState(from, to);
 }
 
 void Inversion::checkStop()

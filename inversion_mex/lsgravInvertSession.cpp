@@ -30,6 +30,7 @@
 #include "PhysicalModel.h"
 #include "SeedModel.h"
 #include "argumentChecks.h"
+#include "bandFields.h"
 #include "inversionOptions.h"
 #include "mexModule.h"
 #include "narrowband2Dmex.h"
@@ -270,15 +271,7 @@ mxArray* bandStructOf(const NBcont& band)
     const std::size_t cells = static_cast<std::size_t>(band.imgSz[0]) * band.imgSz[1];
     std::copy(band.Psi, band.Psi + cells, out.Psi);
     std::copy(band.locNB, band.locNB + cells, out.locNB);
-    out.dt = band.dt;
-    out.indices = band.indices;
-    out.bandDist = band.bandDist;
-    out.velExtInd = band.velExtInd;
-    out.pertExt = band.pertExt;
-    out.headLocs = band.headLocs;
-    out.changedInd = band.changedInd;
-    out.curveRow = band.curveRow;
-    out.curveCol = band.curveCol;
+    bandFields::copyBandState(band, out);
     return out.convertCpp2Mex();
 }
 

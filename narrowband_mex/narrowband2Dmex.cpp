@@ -95,11 +95,50 @@ mxArray* columnOrEmpty(const std::vector<T>& values, mxClassID classId, const ch
     return array;
 }
 
-mxArray* attachedGrid(void* grid, mxClassID classId, const int* imgSz)
+// The text printed and thrown when the data of a list field cannot be had.
+const char* writeFailureText(int field)
 {
-    mxArray* array = mxCreateNumericMatrix(0, 0, classId, mxREAL);
-    attachData(array, grid, static_cast<std::size_t>(imgSz[0]), static_cast<std::size_t>(imgSz[1]));
-    return array;
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (const Field& f : members)
+            t.push_back(std::string("ERROR: Problem allocating ") + f.name + " in convertCpp2Mex\n");
+        return t;
+    }();
+    return texts[static_cast<std::size_t>(field)].c_str();
+}
+
+// The host array of one field, from the table's extent and element; a grid's array is made
+// empty, its data attached once every array exists.
+mxArray* fieldArray(int slot, const NBcont& band)
+{
+    const Field& field = members[slot];
+    const mxClassID classId = field.element == Element::int32 ? mxINT32_CLASS : mxDOUBLE_CLASS;
+    switch (field.extent) {
+    case Extent::scalar:
+        return mxCreateDoubleScalar(field.integer ? static_cast<double>(band.*field.integer)
+                                                  : band.*field.real);
+    case Extent::layerStarts: {
+        const std::size_t layerStarts = static_cast<std::size_t>(band.bw) + 2;
+        mxArray* array = mxCreateNumericMatrix(static_cast<mwSize>(layerStarts), 1, classId, mxREAL);
+        std::copy_n((band.*field.ints).begin(), layerStarts, static_cast<int32_t*>(mxGetData(array)));
+        return array;
+    }
+    case Extent::bandPositions:
+        return int32Column(band.*field.ints, static_cast<std::size_t>(band.headLocs.back()),
+                           writeFailureText(slot));
+    case Extent::whole:
+        return field.ints ? columnOrEmpty(band.*field.ints, classId, writeFailureText(slot))
+                          : columnOrEmpty(band.*field.reals, classId, writeFailureText(slot));
+    case Extent::points: {
+        const std::vector<double>&rows = band.*field.reals, &columns = band.*field.columns;
+        mxArray* array = mxCreateDoubleMatrix(static_cast<mwSize>(rows.size()), 2, mxREAL);
+        std::copy(rows.begin(), rows.end(), mxGetPr(array));
+        std::copy(columns.begin(), columns.end(), mxGetPr(array) + rows.size());
+        return array;
+    }
+    case Extent::grid: return mxCreateNumericMatrix(0, 0, classId, mxREAL);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -136,8 +175,8 @@ void mxNBcont::convertMex2Cpp(const mxArray* s)
     FieldViews fields;
     for (int f = 0; f < fieldCount; ++f) {
         if (!hasField(form, f)) continue;
-        const mxArray* value = mxGetField(s, 0, fieldNames[f]);
-        if (value == nullptr) throw missingFieldText(f);
+        const mxArray* value = mxGetField(s, 0, members[f].name);
+        if (value == nullptr) throw members[f].missingText;
         fields.field[f] = hostArrayView(value);
     }
     read(fields, form, *this);
@@ -145,47 +184,28 @@ void mxNBcont::convertMex2Cpp(const mxArray* s)
 
 mxArray* mxNBcont::convertCpp2Mex()
 {
-    const std::size_t bandSize = static_cast<std::size_t>(headLocs.back());
-    const std::size_t layerStarts = static_cast<std::size_t>(bw) + 2;
+    // Every array is made before the grids leave the container, so that a failure on the
+    // way leaves the container intact and nothing of the unfinished structure behind.
     mxArray* out[fieldCount] = {};
+    std::vector<const char*> names;
     try {
-        out[bwField] = mxCreateDoubleScalar(static_cast<double>(bw));
-        out[alphaField] = mxCreateDoubleScalar(alpha);
-        if (hasField(form, dtField)) out[dtField] = mxCreateDoubleScalar(dt);
-        out[headLocsField] =
-            mxCreateNumericMatrix(static_cast<mwSize>(layerStarts), 1, mxINT32_CLASS, mxREAL);
-        std::copy_n(headLocs.begin(), layerStarts, static_cast<int32_t*>(mxGetData(out[headLocsField])));
-        out[indicesField] =
-            int32Column(indices, bandSize, "ERROR: Problem allocating indices in convertCpp2Mex\n");
-        out[velExtIndField] =
-            int32Column(velExtInd, bandSize, "ERROR: Problem allocating velExtInd in convertCpp2Mex\n");
-        out[pertExtField] =
-            columnOrEmpty(pertExt, mxDOUBLE_CLASS, "ERROR: Problem allocating pertExt in convertCpp2Mex\n");
-        out[changedIndField] = columnOrEmpty(changedInd, mxINT32_CLASS,
-                                             "ERROR: Problem allocating changedInd in convertCpp2Mex\n");
+        for (int f = 0; f < fieldCount; ++f) {
+            if (!hasField(form, f)) continue;
+            out[f] = fieldArray(f, *this);
+            names.push_back(members[f].name);
+        }
+        outStruct = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
     } catch (...) {
-        // The container stays intact; nothing of the unfinished structure survives.
         for (mxArray* array : out) mxDestroyArray(array);
         throw;
     }
-
-    const std::size_t K = curveCol.size();
-    out[curvePtsField] = mxCreateDoubleMatrix(static_cast<mwSize>(K), 2, mxREAL);
-    double* curveOut = mxGetPr(out[curvePtsField]);
-    std::copy(curveRow.begin(), curveRow.end(), curveOut);
-    std::copy(curveCol.begin(), curveCol.end(), curveOut + K);
-
     // From here on the output arrays own the grids.
     handOverGrids();
-    out[PsiField] = attachedGrid(Psi, mxDOUBLE_CLASS, imgSz);
-    out[locNBField] = attachedGrid(locNB, mxINT32_CLASS, imgSz);
-
-    std::vector<const char*> names;
+    attachData(out[PsiField], Psi, static_cast<std::size_t>(imgSz[0]), static_cast<std::size_t>(imgSz[1]));
+    attachData(out[locNBField], locNB, static_cast<std::size_t>(imgSz[0]),
+               static_cast<std::size_t>(imgSz[1]));
     for (int f = 0; f < fieldCount; ++f)
-        if (hasField(form, f)) names.push_back(fieldNames[f]);
-    outStruct = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
-    for (int f = 0; f < fieldCount; ++f)
-        if (hasField(form, f)) mxSetField(outStruct, 0, fieldNames[f], out[f]);
+        if (hasField(form, f)) mxSetField(outStruct, 0, members[f].name, out[f]);
     return outStruct;
 }
 

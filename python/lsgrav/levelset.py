@@ -8,6 +8,7 @@ from numpy.typing import ArrayLike
 
 from . import _core
 
+_FIELD_TYPES = {"int": int, "float": float, "optional float": Optional[float], "ndarray": np.ndarray}
 
 @dataclass(eq=False)
 class Band:
@@ -52,17 +53,8 @@ class Band:
     The fields bw, alpha, dt, indices and Psi have the same names in Octave.
     """
 
-    bw: int
-    alpha: float
-    dt: Optional[float]
-    head_locs: np.ndarray
-    indices: np.ndarray
-    vel_ext_ind: np.ndarray
-    pert_ext: np.ndarray
-    changed_ind: np.ndarray
-    curve_pts: np.ndarray
-    Psi: np.ndarray
-    loc_nb: np.ndarray
+    # The fields in the structure's order, from the compiled core's table of band fields.
+    __annotations__ = {name: _FIELD_TYPES[kind] for name, kind in _core.band_fields()}
 
     def __repr__(self):
         M, N = np.shape(self.Psi)

@@ -44,6 +44,22 @@ void checkStep(const FrontStepStatus& step, const char* module)
     raiseEngineError(module, text);
 }
 
+// The Python Band's fields from the band's field table: (name, kind) in the structure's order.
+py::list bandFieldKinds()
+{
+    using namespace bandFields;
+    py::list kinds;
+    for (int f = 0; f < fieldCount; ++f) {
+        const Field& field = members[f];
+        const char* kind = field.extent != Extent::scalar ? "ndarray"
+                           : field.integer                ? "int"
+                           : f == dtField                 ? "optional float"  // the form without dt
+                                                          : "float";
+        kinds.append(py::make_tuple(field.pythonName, kind));
+    }
+    return kinds;
+}
+
 py::dict bandInit(py::handle Psi, py::handle bw, py::handle alpha, py::handle dt, py::handle curvePts)
 {
     return translatingErrors("bandInit", [&] {
@@ -170,6 +186,7 @@ PYBIND11_MODULE(_core, m)
     m.def("band_refresh", &bandRefresh);
     m.def("field_from_level", &fieldFromLevel);
     m.def("field_delta_band", &fieldDeltaBand);
+    m.def("band_fields", &bandFieldKinds);
     // The calling thread's share of the cores, for the ensembles' thread pool.
     m.def("limit_threads", [](int count) { lsgrav::parallel::callingThreadLimit() = count < 1 ? 0 : count; });
     m.def("thread_limit", [] { return lsgrav::parallel::threadLimit(); });

@@ -127,9 +127,9 @@ void replaceAll(std::string& text, const std::string& from, const char* to)
 std::string pythonText(std::string text)
 {
     for (const auto& [octave, python] : pythonSpellings) replaceAll(text, octave, python);
-    for (int f = 0; f < bandStructure::fieldCount; ++f)  // the Band's fields, as the Band spells them
-        if (std::strcmp(bandStructure::fieldNames[f], bandStructure::pythonFieldNames[f]) != 0)
-            replaceAll(text, bandStructure::fieldNames[f], bandStructure::pythonFieldNames[f]);
+    for (const bandFields::Field& field : bandFields::members)  // the Band's fields, as the Band spells them
+        if (field.pythonName && std::strcmp(field.name, field.pythonName) != 0)
+            replaceAll(text, field.name, field.pythonName);
     return text;
 }
 

@@ -17,36 +17,40 @@ py::array_t<T, py::array::f_style> gridArray(T* grid, const int* imgSz)
     return py::array_t<T, py::array::f_style>({imgSz[0], imgSz[1]}, grid, release);
 }
 
-bool isInt32Field(int field)
+// The value of one field as the Python Band holds it, from the table's extent and element;
+// the grids are given.
+py::object fieldValue(int slot, const NBcont& band, const py::array& psi, const py::array& locNB)
 {
-    using namespace bandStructure;
-    return field == headLocsField || field == indicesField || field == velExtIndField ||
-           field == changedIndField || field == locNBField;
+    using namespace bandFields;
+    const Field& field = members[slot];
+    switch (field.extent) {
+    case Extent::scalar:
+        if (field.integer) return py::int_(band.*field.integer);
+        return py::float_(band.*field.real);
+    case Extent::layerStarts: return int32Vector(band.*field.ints, static_cast<std::size_t>(band.bw) + 2);
+    case Extent::bandPositions:
+        return int32Vector(band.*field.ints, static_cast<std::size_t>(band.headLocs.back()));
+    case Extent::whole:
+        if (field.ints) return int32Vector(band.*field.ints, (band.*field.ints).size());
+        return doubleVector(band.*field.reals);
+    case Extent::points: {
+        const std::vector<double>&rows = band.*field.reals, &columns = band.*field.columns;
+        DoubleArray points = zeroMatrix(rows.size(), 2);
+        std::copy(rows.begin(), rows.end(), points.mutable_data());
+        std::copy(columns.begin(), columns.end(), points.mutable_data() + rows.size());
+        return std::move(points);
+    }
+    case Extent::grid: return field.realGrid ? psi : locNB;
+    }
+    return py::none();
 }
 
 py::dict fieldsWithGrids(const NBcont& band, NBstructForm form, const py::array& psi, const py::array& locNB)
 {
-    const std::size_t bandSize = static_cast<std::size_t>(band.headLocs.back());
-    const std::size_t points = band.curveRow.size();
-    DoubleArray curvePts = zeroMatrix(points, 2);
-    std::copy(band.curveRow.begin(), band.curveRow.end(), curvePts.mutable_data());
-    std::copy(band.curveCol.begin(), band.curveCol.end(), curvePts.mutable_data() + points);
-
-    using namespace bandStructure;
-    py::object values[fieldCount];
-    values[bwField] = py::int_(band.bw);
-    values[alphaField] = py::float_(band.alpha);
-    values[dtField] = form == NBstructForm::full ? py::object(py::float_(band.dt)) : py::object(py::none());
-    values[headLocsField] = int32Vector(band.headLocs, static_cast<std::size_t>(band.bw) + 2);
-    values[indicesField] = int32Vector(band.indices, bandSize);
-    values[velExtIndField] = int32Vector(band.velExtInd, bandSize);
-    values[pertExtField] = doubleVector(band.pertExt);
-    values[changedIndField] = int32Vector(band.changedInd, band.changedInd.size());
-    values[curvePtsField] = curvePts;
-    values[PsiField] = psi;
-    values[locNBField] = locNB;
     py::dict fields;
-    for (int f = 0; f < fieldCount; ++f) fields[pythonFieldNames[f]] = values[f];
+    for (int f = 0; f < bandFields::fieldCount; ++f)
+        fields[bandFields::members[f].pythonName] =
+            bandStructure::hasField(form, f) ? fieldValue(f, band, psi, locNB) : py::object(py::none());
     return fields;
 }
 
@@ -74,9 +78,11 @@ void PyBand::read(py::handle band, NBstructForm form)
     bandStructure::FieldViews fields;
     for (int f = 0; f < bandStructure::fieldCount; ++f) {
         if (!bandStructure::hasField(form, f)) continue;
-        const py::object value = py::getattr(band, bandStructure::pythonFieldNames[f], py::none());
-        if (value.is_none()) throw bandStructure::missingFieldText(f);
-        values.push_back(isInt32Field(f) ? int32Argument(value) : doubleArgument(value));
+        const bandFields::Field& field = bandFields::members[f];
+        const py::object value = py::getattr(band, field.pythonName, py::none());
+        if (value.is_none()) throw field.missingText;
+        values.push_back(field.element == bandFields::Element::int32 ? int32Argument(value)
+                                                                     : doubleArgument(value));
         fields.field[f] = values.back().view;
     }
     bandStructure::read(fields, form, *this);
