@@ -6,9 +6,9 @@ function result = lsgravDemo (varargin)
   %
   %   Two ellipses of positive density contrast lie in a section 1 km deep and 2 km
   %   wide, under a line of stations on the surface; their gravity (gz and gx in mGal,
-  %   whole-cell closed forms), with 1% noise, is the data. Starting from a broad
-  %   shallow slab, lsgravInvert moves the body's boundary until chi^2 falls to the
-  %   number of data (the noise level).
+  %   whole-cell closed forms), with 1% noise, is the data. Starting from the start
+  %   built from the data (startPsi [], the default), lsgravInvert moves the body's
+  %   boundary until chi^2 falls to the number of data (the noise level).
   %
   %   Options (defaults in brackets):
   %     'rows', 'columns'  grid size [100, 200]; the section stays 1 km x 2 km
@@ -18,6 +18,8 @@ function result = lsgravDemo (varargin)
   %     'quiet'            no progress lines [false]
   %     'noise'            noise as a fraction of the largest datum [0.01]
   %     'seed'             seed of the noise [7]
+  %     'start'            'data': the start built from the data; 'slab': a broad
+  %                        shallow slab ['data']
   %     'bw', 'alpha', 'dt'  band width, curvature weight, largest step [3, 0.2, 1]
   %     'resync'           steps between full recomputations of the data [5]
   %
@@ -42,7 +44,10 @@ function result = lsgravDemo (varargin)
   section = lsgravSection (model.depth, model.distance);
   stations = [model.distance(:), zeros(opts.columns, 1)];
   truePsi = model.truePsi / cellSize;          % the level sets in cell units
-  startPsi = model.startPsi / cellSize;
+  startPsi = [];                               % the start from the data
+  if (strcmp (opts.start, 'slab'))
+    startPsi = model.startPsi / cellSize;
+  end
 
   trueGravity = sectionGravity (truePsi, section, stations, model.contrast, 'coverage', 'fractional');
   sigma = opts.noise * max (abs (trueGravity(:)));
@@ -67,7 +72,7 @@ end
 function opts = demoOptions (varargin)
   opts = struct ('rows', 100, 'columns', 200, 'iterations', 500, 'draw', true, ...
                  'figure', 'lsgravDemo.png', 'quiet', false, 'noise', 0.01, ...
-                 'bw', 3, 'alpha', 0.2, 'dt', 1, 'resync', 5, 'seed', 7);
+                 'bw', 3, 'alpha', 0.2, 'dt', 1, 'resync', 5, 'seed', 7, 'start', 'data');
   if (mod (numel (varargin), 2) ~= 0)
     error ('lsgrav:lsgravDemo:badOption', 'lsgravDemo: options come as name, value pairs');
   end
