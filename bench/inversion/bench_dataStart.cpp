@@ -6,7 +6,7 @@
 #include "Inversion.h"
 #include "PhysicalModel.h"
 #include "sectionGravity.h"
-#include "threadPool.h"
+#include "workers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,7 +51,7 @@ void measure(int rows, int columns)
     const lsgrav::gravity::Stations stations{x.data(), z.data(), x.size()};
     std::vector<double> observed(2 * columns);
     lsgrav::gravity::ComputeOptions options;
-    options.threads = lsgrav::gravity::threadLimit();
+    options.threads = lsgrav::parallel::threadLimit();
     lsgrav::gravity::sectionGravity(model, truth.data(), stations, observed.data(), options);
     double largest = 0.0;
     for (double v : observed) largest = std::max(largest, std::fabs(v));
@@ -82,7 +82,7 @@ void measure(int rows, int columns)
 int main()
 {
     std::printf("Start from the data against the inversion from it (demo section, %d threads)\n\n",
-                lsgrav::gravity::threadLimit());
+                lsgrav::parallel::threadLimit());
     std::printf("| grid        | start s  | inversion s | steps | stop          | start / inversion |\n");
     std::printf("|-------------|----------|-------------|-------|---------------|-------------------|\n");
     measure(100, 200);
