@@ -25,6 +25,7 @@ Example
 """
 from __future__ import annotations
 
+import asyncio
 import concurrent.futures
 import math
 import os
@@ -476,7 +477,7 @@ def _result_of(future) -> MemberResult:
     label, profile = future.lsgrav_member
     try:
         error = future.exception()
-    except BaseException as cancelled:  # concurrent.futures raises CancelledError here
+    except (concurrent.futures.CancelledError, asyncio.CancelledError) as cancelled:
         error = cancelled
     if error is not None:
         return MemberResult.failed(label, profile, error)
@@ -573,7 +574,8 @@ def run(members: Iterable[Member], client: Any = None, *, threads: Optional[int]
       again: start them under ``if __name__ == "__main__":``;
     * otherwise on ``threads`` threads of this process (the compiled loop releases the
       GIL), each with its share of the cores for the gravity sums. This needs no
-      ``__main__`` guard.
+      ``__main__`` guard. Ctrl-C drops the members not yet started; those running finish
+      first.
 
     Parameters
     ----------
