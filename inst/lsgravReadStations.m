@@ -73,7 +73,8 @@ function [stations, observed, sigma] = lsgravReadStations (file, varargin)
     fail ('empty', 'lsgravReadStations: %s has a header (line %d) but no stations', file, headerLine);
   end
   fields = fieldBounds (text, lines, data, delimiter, numel (columns));
-  value = @(name) columnValues (text, fields, columns, name, data);
+  table = wholeTable (file, text, lines, fields, data, delimiter, numel (columns));
+  value = @(name) columnValues (text, fields, columns, name, data, table);
 
   x = value ('x');
   if (any (strcmp ({columns.name}, 'z')))
@@ -127,6 +128,7 @@ function [text, lines] = fileLines (file)
     text = text(4:end);                        % a UTF-8 byte-order mark
   end
   cr = find (text == char (13));
+  lines.hadReturns = ~isempty (cr);
   if (~isempty (cr))
     pair = cr(cr < numel (text));
     pair = pair(text(pair + 1) == char (10));
@@ -145,15 +147,22 @@ function [text, lines] = fileLines (file)
     fail ('badLine', 'lsgravReadStations: line %d holds %d characters; a line holds at most %d', ...
           long, lines.ends(long) - lines.starts(long) + 1, maxLineLength ());
   end
-  blank = text == ' ' | text == char (9) | text == char (10);
-  lines.visible = find (~blank);
   % Most lines start with what they hold; only the others are searched.
   first = lines.starts;
   present = true (size (first));
-  rough = find (blank(first));
-  [first(rough), present(rough)] = firstAtOrAfter (lines.visible, lines.starts(rough), lines.ends(rough));
+  c = text(first);
+  rough = find (c == ' ' | c == char (9) | c == char (10));
+  if (~isempty (rough))
+    [first(rough), present(rough)] = firstAtOrAfter (visiblePositions (text), lines.starts(rough), ...
+                                                     lines.ends(rough));
+  end
   lines.kept = present;
   lines.kept(present) = text(first(present)) ~= '#';
+end
+
+function positions = visiblePositions (text)
+  % Where the text holds neither a blank nor a line end.
+  positions = find (text ~= ' ' & text ~= char (9) & text ~= char (10));
 end
 
 function n = maxLineLength ()
@@ -314,7 +323,7 @@ function fields = fieldBounds (text, lines, data, delimiter, count)
   if (~isempty (extra))
     lastSeparator = cumsum (perLine);
     last = separators(lastSeparator(extra));
-    [~, visible] = firstAtOrAfter (lines.visible, last + 1, ends(extra));
+    [~, visible] = firstAtOrAfter (visiblePositions (text), last + 1, ends(extra));
     trailing = ~visible;
     perLine(extra(trailing)) = count - 1;
     ends(extra(trailing)) = last(trailing) - 1;
@@ -330,17 +339,86 @@ function fields = fieldBounds (text, lines, data, delimiter, count)
   inner = reshape (separators, count - 1, numel (data));
   fields.starts = [starts; inner + 1];
   fields.ends = [inner - 1; ends];
-  fields.visible = lines.visible;
-  allowed = (text >= '0' & text <= '9') | text == '+' | text == '-' | text == '.' | text == 'e' | text == 'E';
-  fields.others = find (~allowed);             % where no number can be
 end
 
-function values = columnValues (text, fields, columns, name, lineNumbers)
+function yes = numberCharacters (c)
+  % Whether each character may be part of a plain decimal: a digit, a sign, a point or e.
+  % '+' to '9' holds them all and ',' and '/' besides; bytes beyond 127 compare below '+'.
+  yes = (c >= '+' & c <= '9' & c ~= ',' & c ~= '/') | c == 'e' | c == 'E';
+end
+
+function table = wholeTable (file, text, lines, fields, data, delimiter, count)
+  % When the station lines run to the end of the file, with line feeds alone, and every
+  % field in them is a plain decimal with nothing around it, all of them in one read
+  % (stations x count); else [].
+  table = [];
+  first = fields.starts(1, 1);
+  last = fields.ends(end, end);
+  if (data(end) - data(1) + 1 ~= numel (data) || data(end) ~= numel (lines.starts) || lines.hadReturns ...
+      || any (fields.starts(:) > fields.ends(:)))
+    return;                          % comments, blank lines or carriage returns, or empty fields
+  end
+  if (~plainDecimals (text(first:last + 1), delimiter))
+    return;                                     % text, blanks, quotes, NaN or a malformed number
+  end
+  % dlmread converts correctly rounded (textscan does not) and faster than sscanf; it reads
+  % the file again, from the first station line to the end.
+  scanned = dlmread (file, delimiter, data(1) - 1, 0);
+  if (isequal (size (scanned), [numel(data), count]))
+    table = scanned;
+  end
+end
+
+function ok = plainDecimals (region, delimiter)
+  % Whether every field between the delimiters and line ends is a plain decimal
+  % [+-]?(d+.?d*|.d+)([eE][+-]?d+)? with ASCII digits, tested on the characters and their
+  % neighbours at once.
+  separator = region == delimiter | region == char (10);
+  ok = all (numberCharacters (region) | separator);
+  if (~ok)
+    return;
+  end
+  digit = @(c) c >= '0' & c <= '9';
+  padded = [char(10), region, char(10)];        % a separator before the first and after the last
+  at = @(positions, offset) padded(positions + 1 + offset);
+  isSeparator = @(c) c == delimiter | c == char (10);
+  signs = find (region == '+' | region == '-');
+  afterE = at (signs, -1) == 'e' | at (signs, -1) == 'E';
+  ok = all ((isSeparator (at (signs, -1)) & (digit (at (signs, 1)) | at (signs, 1) == '.')) ...
+            | (afterE & digit (at (signs, 1))));
+  es = find (region == 'e' | region == 'E');
+  ok = ok && all ((digit (at (es, -1)) | at (es, -1) == '.') ...
+                  & (digit (at (es, 1)) | at (es, 1) == '+' | at (es, 1) == '-'));
+  dots = find (region == '.');
+  ok = ok && all (digit (at (dots, -1)) | digit (at (dots, 1)));
+  if (ok && (~isempty (es) || ~isempty (dots)))
+    ends = [0, find(separator)];                % at most one point and one e in a field,
+    fieldOfE = lookup (ends, es);               % the point before the e
+    fieldOfDot = lookup (ends, dots);
+    ok = ~any (diff (fieldOfE) == 0) && ~any (diff (fieldOfDot) == 0);
+    if (ok && ~isempty (es) && ~isempty (dots))
+      before = lookup (es, dots);               % the last e before each point
+      ok = ~any (before > 0 & fieldOfE(max (before, 1)) == fieldOfDot);
+    end
+  end
+end
+
+function values = columnValues (text, fields, columns, name, lineNumbers, table)
   % The numbers of one column in metres or mGal. Positions must be finite numbers; a datum
   % may be missing (empty or NaN), which gives NaN. Only plain decimals with ASCII digits
   % and a point: str2double alone would take "1,5" as 15.
   k = find (strcmp ({columns.name}, name));
-  [first, last, empty] = trimmedField (text, fields.visible, fields.starts(k, :), fields.ends(k, :));
+  if (~isempty (table) && ~any (isinf (table(:, k))))
+    values = table(:, k) * columns(k).scale;
+    overflow = find (isinf (values), 1);
+    if (~isempty (overflow))
+      fail ('badValue', ['lsgravReadStations: line %d, column %d (%s): "%s" is too large once converted ' ...
+            'from %s'], lineNumbers(overflow), k, columns(k).label, ...
+            text(fields.starts(k, overflow):fields.ends(k, overflow)), columns(k).unit);
+    end
+    return;
+  end
+  [first, last, empty] = trimmedField (text, fields.starts(k, :), fields.ends(k, :));
   first = first(:);                              % one row per station, like the values
   last = last(:);
   empty = empty(:);
@@ -362,7 +440,7 @@ function values = columnValues (text, fields, columns, name, lineNumbers)
     % Fields of digits, signs, points and exponents, that start and end as a number does and
     % scan as one number each.
     c = text;
-    others = fields.others;
+    others = find (~numberCharacters (text));   % where no number can be
     s = first(candidate);
     e = last(candidate);
     plain = true (size (s));
@@ -417,7 +495,7 @@ function values = columnValues (text, fields, columns, name, lineNumbers)
   end
 end
 
-function [first, last, empty] = trimmedField (text, visible, starts, ends)
+function [first, last, empty] = trimmedField (text, starts, ends)
   % A field without its surrounding blanks and quotes. Most fields have neither; only the
   % others are searched.
   first = starts;
@@ -425,6 +503,10 @@ function [first, last, empty] = trimmedField (text, visible, starts, ends)
   empty = false (size (starts));
   edge = @(c) c == ' ' | c == char (9) | c == '"' | c == char (10);
   rough = find (starts > ends | edge (text(starts)) | edge (text(max (ends, 1))));
+  if (isempty (rough))
+    return;
+  end
+  visible = visiblePositions (text);
   [first(rough), hasFirst] = firstAtOrAfter (visible, starts(rough), ends(rough));
   last(rough) = lastAtOrBefore (visible, starts(rough), ends(rough));
   empty(rough) = ~hasFirst;
@@ -453,21 +535,12 @@ function joined = joinedFields (text, first, last)
 end
 
 function ok = wellFormed (joined)
-  % Whether the newline-separated fields of digits, signs, points and exponents (each one
-  % number to sscanf) are all plain decimals: a sign only first or after the exponent's e,
-  % at most one point and one e in a field, and no point after the e.
-  previous = [char(10), joined(1:end - 1)];
-  isE = joined == 'e' | joined == 'E';
-  isSign = joined == '+' | joined == '-';
-  ok = ~any (isSign & ~(previous == char (10) | previous == 'e' | previous == 'E'));
-  field = cumsum (joined == char (10));
-  es = find (isE);
-  dots = find (joined == '.');
-  ok = ok && ~any (diff (field(es)) == 0) && ~any (diff (field(dots)) == 0);
-  if (ok && ~isempty (es) && ~isempty (dots))
-    before = lookup (es, dots);                 % the last e before each point
-    ok = ~any (before > 0 & field(es(max (before, 1))) == field(dots));
-  end
+  % Whether the newline-separated fields, which sscanf took as one number each, are plain
+  % decimals: a sign stands first or after the exponent's e (sscanf takes "--1"). A second
+  % point or e would have made two numbers of a field.
+  signs = find (joined == '+' | joined == '-');
+  before = joined(max (signs - 1, 1));
+  ok = all (signs == 1 | before == char (10) | before == 'e' | before == 'E');
 end
 
 function isNumber = exactNumbers (text, first, last)

@@ -1,6 +1,7 @@
 function readStationsOctave (n = 100000)
   % readStationsOctave (n): lsgravReadStations against Octave's own csvread of the same
-  % numbers, n stations [x z gz sigma], both in this one run (the median of 5 reads each).
+  % numbers, n stations [x z gz sigma], both in this one run (the median of 7 reads each,
+  % taken in turn).
   % The reader's file has its header; csvread reads the same lines without it. Also the
   % time of a file of one line of a million characters, which the reader refuses.
   % Run from the repository root, for example
@@ -16,8 +17,7 @@ function readStationsOctave (n = 100000)
   writeText (withHeader, ['x,z,gz,sigma' char(10) lines]);
   writeText (numbersOnly, lines);
 
-  readerTime = medianTime (@() lsgravReadStations (withHeader), 5);
-  csvreadTime = medianTime (@() csvread (numbersOnly), 5);
+  [readerTime, csvreadTime] = medianTimes (@() lsgravReadStations (withHeader), @() csvread (numbersOnly), 7);
   [s, o, e] = lsgravReadStations (withHeader);
   assert ([s o e], csvread (numbersOnly), 1e-12);
 
@@ -35,14 +35,19 @@ function readStationsOctave (n = 100000)
   printf ('A line of a million characters is refused after %.3f s.\n', longTime);
 end
 
-function t = medianTime (f, repeats)
-  times = zeros (1, repeats);
+function [a, b] = medianTimes (f, g, repeats)
+  % The median times of f and g, called in turn, so that both see the same machine.
+  times = zeros (2, repeats);
   for k = 1:repeats
     tic;
     f ();
-    times(k) = toc;
+    times(1, k) = toc;
+    tic;
+    g ();
+    times(2, k) = toc;
   end
-  t = median (times);
+  a = median (times(1, :));
+  b = median (times(2, :));
 end
 
 function writeText (file, text)
