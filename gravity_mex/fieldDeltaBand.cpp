@@ -1,7 +1,8 @@
 // fieldDeltaBand.cpp - the module entry:
 // gcalc = fieldDeltaBand(prevValues, changedList, Psi, rhos, gridinfo[, cacheRinv3]),
 // prevValues updated for the pixels in changedList, one station per column of Psi.
-// The sixth argument is accepted for compatibility and never read.
+// The sixth argument, the kernel table, is taken and not read: the update sums the kernel
+// in closed form.
 #include "GravCalcFast.h"
 #include "gravityArguments.h"
 #include "mexModule.h"

@@ -25,7 +25,7 @@ struct Grid {
 const double rhos[2] = {0.0, 2500.0};
 
 // Which call on a geometry a timing measures: later calls read the kernel spectra kept by
-// the second call; the first keeps nothing, as before spectra were kept.
+// the second call; the first keeps nothing and transforms every kernel row.
 enum class Call { later, first, second };
 
 double fastSeconds(const Grid& g, int threads, const double* cache = nullptr, Call which = Call::later)
@@ -144,8 +144,8 @@ void threadScaling(int cores)
 
 void keptSpectra(int cores)
 {
-    std::printf("\nKernel spectra kept between calls, S = N: the first call on a geometry (nothing kept, as "
-                "before), the second (fills the table) and later ones (read it)\n");
+    std::printf("\nKernel spectra kept between calls, S = N: the first call on a geometry (nothing kept, "
+                "every kernel row transformed), the second (fills the table) and later ones (read it)\n");
     std::printf("| grid | form | threads | first [ms] | second [ms] | later [ms] | first / later |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|\n");
     for (int n : {256, 1024, 2048}) {
