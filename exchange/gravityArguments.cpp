@@ -48,7 +48,7 @@ const double* gridinfo(const ArrayView& gridinfo, const LevelGrid& grid)
     const double columnSpacing = std::fabs((g[3] - g[2]) / (grid.gridSz[1] - 1));
     const double smaller = std::min(rowSpacing, columnSpacing);
     const double onePixel =
-        lsgrav::gravity::gravitationalConstant / (rowSpacing * columnSpacing) / (smaller * smaller);
+        lsgrav::gravity::seedGravitationalConstant / (rowSpacing * columnSpacing) / (smaller * smaller);
     const double offsets[] = {g[0] + g[4], g[1] + g[4], g[2] - g[6], g[3] - g[6], g[2] - g[7], g[3] - g[7]};
     bool finite = std::isfinite(onePixel);
     for (double offset : offsets) finite = finite && std::isfinite(offset);

@@ -7,8 +7,9 @@
 
 namespace lsgrav::gravity {
 
-/// Scales every gravity value: divided by the cell area (Delta r * Delta c).
-constexpr double gravitationalConstant = 6.67e-11;
+/// The seed kernel's G, as its modules take it (three digits, unlike newtonConstant of the
+/// section model): scales every seed gravity value, divided by the cell area (Delta r * Delta c).
+constexpr double seedGravitationalConstant = 6.67e-11;
 
 /// (X^2 + H^2)^(-3/2), with one division and one square root.
 inline double kernel(double X, double H)

@@ -24,7 +24,7 @@ struct GridGeometry {
         : rows(gridSz[0]), columns(gridSz[1]), stations(gridSz[2]),
           rowSpacing((gridinfo[1] - gridinfo[0]) / (gridSz[0] - 1)),
           columnSpacing((gridinfo[3] - gridinfo[2]) / (gridSz[1] - 1)),
-          normalisation(gravitationalConstant / (rowSpacing * columnSpacing)), firstRow(gridinfo[0]),
+          normalisation(seedGravitationalConstant / (rowSpacing * columnSpacing)), firstRow(gridinfo[0]),
           stationLineOffset(gridinfo[4]), firstColumn(gridinfo[2]), firstStation(gridinfo[6])
     {}
 
@@ -32,6 +32,11 @@ struct GridGeometry {
     double firstRowDistance() const { return firstRow + stationLineOffset; }
     /// H of column 0 at station 0: column minus station coordinate.
     double firstColumnOffset() const { return firstColumn - firstStation; }
+
+    /// X of a point at (fractional) row position `row`: from the row distance of row 0.
+    double pointDistance(double row) const { return firstRowDistance() + row * rowSpacing; }
+    /// H at station 0 of a point at (fractional) column position `column`.
+    double pointOffset(double column) const { return (firstColumn + column * columnSpacing) - firstStation; }
 
     /// X of row r, computed from the index.
     double rowDistance(int r) const { return (firstRow + r * rowSpacing) + stationLineOffset; }

@@ -15,10 +15,11 @@ namespace lsgrav::inversion {
 
 namespace {
 
-// The spacing of n grid lines from first to last (n >= 2).
-double spacing(double first, double last, int n)
+// The grid and station line of gridinfo, one station per column.
+gravity::GridGeometry geometryOf(int rows, int columns, const double* gridinfo)
 {
-    return (last - first) / (n - 1);
+    const int gridSz[3] = {rows, columns, columns};
+    return gravity::GridGeometry(gridSz, gridinfo);
 }
 
 // One point's sum over the stations: sum of kernel * (wz * X + wx * H), with H the offset of
@@ -56,19 +57,17 @@ double stationSum(double X, double offset, double columnStep, const double* weig
 
 SeedModel::SeedModel(int rows, int columns, const double* gridinfo, double contrast)
     : ForwardModel({rows, columns, columns,
-                    std::fabs(spacing(gridinfo[0], gridinfo[1], rows) *
-                              spacing(gridinfo[2], gridinfo[3], columns)),
+                    std::fabs(geometryOf(rows, columns, gridinfo).rowSpacing *
+                              geometryOf(rows, columns, gridinfo).columnSpacing),
                     contrast, Coverage::binary, "seed"}),
-      gridSz_{rows, columns, columns}, rhos_{0.0, contrast}
+      gridSz_{rows, columns, columns}, rhos_{0.0, contrast}, geometry_(geometryOf(rows, columns, gridinfo))
 {
     if (rows < 2 || columns < 2)
         throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "badStartPsi",
                                        "startPsi must have at least 2 rows and 2 columns");
     std::copy(gridinfo, gridinfo + 8, gridinfo_);
-    rowStep_ = spacing(gridinfo[0], gridinfo[1], rows);
-    columnStep_ = spacing(gridinfo[2], gridinfo[3], columns);
-    if (!std::isfinite(rowStep_) || !std::isfinite(columnStep_) || rowStep_ == 0.0 ||
-        columnStep_ == 0.0)
+    if (!std::isfinite(geometry_.rowSpacing) || !std::isfinite(geometry_.columnSpacing) ||
+        geometry_.rowSpacing == 0.0 || geometry_.columnSpacing == 0.0)
         throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "badSection",
                              "gridinfo must give finite, non-zero row and column spacings");
 }
@@ -91,7 +90,8 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
                             const double* weights, double* out)
 {
     const int S = gridSz_[2];
-    const double scale = rhos_[1] * gravity::gravitationalConstant / (rowStep_ * columnStep_);
+    const double scale =
+        rhos_[1] * gravity::seedGravitationalConstant / (geometry_.rowSpacing * geometry_.columnSpacing);
     constexpr std::size_t pointsPerItem = 16;  // a few thousand points share evenly over 15 workers
     const std::size_t points = pointRows.size();
     const std::size_t items = (points + pointsPerItem - 1) / pointsPerItem;
@@ -100,9 +100,9 @@ void SeedModel::sensitivity(const std::vector<double>& pointRows, const std::vec
     parallel::ThreadPool::shared().run(items, workers, [&](int, std::size_t item) noexcept {
         const std::size_t end = std::min(points, (item + 1) * pointsPerItem);
         for (std::size_t j = item * pointsPerItem; j < end; ++j) {
-            const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;
-            const double offset = gridinfo_[2] + pointColumns[j] * columnStep_ - gridinfo_[6];
-            const double sum = stationSum(X, offset, columnStep_, weights, S);
+            const double X = geometry_.pointDistance(pointRows[j]);
+            const double offset = geometry_.pointOffset(pointColumns[j]);
+            const double sum = stationSum(X, offset, geometry_.columnSpacing, weights, S);
             out[j] = scale * sum;
         }
     });
@@ -112,7 +112,8 @@ void SeedModel::response(const std::vector<double>& pointRows, const std::vector
                          const double* const amplitudes[2], double* const data[2])
 {
     const int S = gridSz_[2];
-    const double scale = rhos_[1] * gravity::gravitationalConstant / (rowStep_ * columnStep_);
+    const double scale =
+        rhos_[1] * gravity::seedGravitationalConstant / (geometry_.rowSpacing * geometry_.columnSpacing);
     const std::size_t points = pointRows.size();
     const std::size_t items = static_cast<std::size_t>(S);
     const int workers = parallel::workersFor(static_cast<double>(points) * S, parallel::evaluationsPerWorker,
@@ -120,8 +121,8 @@ void SeedModel::response(const std::vector<double>& pointRows, const std::vector
     parallel::ThreadPool::shared().run(items, workers, [&](int, std::size_t s) noexcept {
         double gz[2] = {}, gx[2] = {};
         for (std::size_t j = 0; j < points; ++j) {
-            const double X = gridinfo_[0] + gridinfo_[4] + pointRows[j] * rowStep_;
-            const double H = gridinfo_[2] + pointColumns[j] * columnStep_ - gridinfo_[6] - s * columnStep_;
+            const double X = geometry_.pointDistance(pointRows[j]);
+            const double H = geometry_.pointOffset(pointColumns[j]) - s * geometry_.columnSpacing;
             const double K = gravity::kernel(X, H);
             for (int m = 0; m < 2; ++m) {
                 gz[m] += amplitudes[m][j] * K * X;

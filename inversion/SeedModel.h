@@ -4,6 +4,7 @@
 #define LSGRAV_SEEDMODEL_H
 
 #include "ForwardModel.h"
+#include "gridGeometry.h"
 
 namespace lsgrav::inversion {
 
@@ -13,7 +14,10 @@ public:
     /// grid is smaller than 2 x 2 or the spacings are zero or not finite.
     SeedModel(int rows, int columns, const double* gridinfo, double contrast);
     /// Station s sits at gridinfo(7) + s * the column spacing.
-    double stationPosition(int s) const override { return gridinfo_[6] + s * columnStep_; }
+    double stationPosition(int s) const override
+    {
+        return geometry_.firstStation + s * geometry_.columnSpacing;
+    }
     void compute(const double* Psi, double* data) override;
     /// Binary cells: each listed cell enters or leaves by its state in newPsi.
     void addCells(const std::vector<int>& cells, const double* oldPsi, const double* newPsi,
@@ -24,14 +28,19 @@ public:
                   const double* const amplitudes[2], double* const data[2]) override;
     gravity::Section grid() const override
     {
-        return {rows(), columns(), gridinfo_[0], rowStep_, gridinfo_[2], columnStep_};
+        return {rows(),
+                columns(),
+                geometry_.firstRow,
+                geometry_.rowSpacing,
+                geometry_.firstColumn,
+                geometry_.columnSpacing};
     }
 
 private:
     int gridSz_[3];
     double gridinfo_[8];
     double rhos_[2];
-    double rowStep_, columnStep_;
+    gravity::GridGeometry geometry_;  // gridinfo decoded
 };
 
 }  // namespace lsgrav::inversion
