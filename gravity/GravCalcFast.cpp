@@ -282,51 +282,28 @@ void correlateDirectly(const RowWorkspace& w, int length, const ColumnGroup& gro
     }
 }
 
-// The correlation engine shared by the direct and the cached form; they differ only in
-// kernelAt(group, row, X, H, d), the kernel for offset d = c - k on a row at distance X.
-// The kernel spectra are kept under spectraKey (nothing is kept for an empty key).
+// The rows of one call and what the phases of its correlation share: a kernel row filled
+// for a column group and a row, its spectra (kept from an earlier call or transformed now),
+// and the row's masks transformed and multiplied into its chunk's sums (or, for a kernel row
+// with a non-finite value, added directly).
 template <class KernelAt>
-void correlateRows(const GridGeometry& grid, const double* Psi, const ColumnGroups& columns,
-                   const KernelAt& kernelAt, const SpectraKey& spectraKey, double rho, Threads budget,
-                   double* gcalc)
-{
-    const int M = grid.rows, N = grid.columns, S = grid.stations;
-    const double factor = grid.normalisation;
-    if (M <= 0 || N <= 0 || S <= 0) {
-        for (int i = 0; i < 2 * std::max(S, 0); ++i) gcalc[i] *= factor;
-        return;
-    }
-    const int length = static_cast<int>(lsgrav::fftw::transformLength(static_cast<long long>(N) + S - 1));
-    const bool transformed = columns.groups.size() <= largestTransformedGroupCount;
-
-    // Row coordinates advance by one spacing per row, as in the reference sums.
-    std::vector<double> rowX(M);
-    double X = grid.firstRowDistance();
-    for (int r = 0; r < M; ++r, X += grid.rowSpacing) rowX[r] = X;
-    const double firstOffset = grid.firstColumnOffset();
-
-    // Rows go in blocks to a thread and in fixed chunks of blocks to one set of partial sums.
-    const std::size_t blockCount = (static_cast<std::size_t>(M) + rowsPerBlock - 1) / rowsPerBlock;
-    const std::size_t blocksPerChunk = (blockCount + largestChunkCount - 1) / largestChunkCount;
-    const std::size_t chunkCount = (blockCount + blocksPerChunk - 1) / blocksPerChunk;
-    const double work = static_cast<double>(M) * length * std::log2(static_cast<double>(length)) *
-                        static_cast<double>(columns.groups.size());
-    std::vector<RowWorkspace> workspaces =
-        makeWorkspaces(threadsFor(work, correlationWorkPerThread, chunkCount, budget).count, length, grid);
-    const Threads threads{static_cast<int>(workspaces.size()), *budget.pool};
-    ChunkSums sums(chunkCount, length, S);
-
-    RowWorkspace& w0 = workspaces[0];
-    const std::shared_ptr<const RealPlans> transforms = RealPlans::of(length);
-    // Slot r * groups + g holds the spectra of row r's kernel rows for column group g.
-    const std::size_t groupCount = columns.groups.size();
-    const std::shared_ptr<const SpectraTable> kept =
-        transformed
-            ? keptSpectraFor(spectraKey, static_cast<std::size_t>(M) * groupCount, spectrumSize(length))
-            : nullptr;
+struct RowCorrelation {
+    const GridGeometry& grid;
+    const double* Psi;
+    const ColumnGroups& columns;
+    const KernelAt& kernelAt;
+    int length;
+    bool transformed;          // few enough column groups for the transforms to pay
+    std::vector<double> rowX;  // row distances, advanced by one spacing per row as in the reference sums
+    double firstOffset;        // H of column 0 at station 0
+    std::shared_ptr<const RealPlans> transforms;
+    std::shared_ptr<const SpectraTable> kept;  // slot r * groups + g: row r's kernel spectra for group g
+    ChunkSums& sums;
 
     // Fills the kernel row of the group's columns on row r.
-    auto fillKernelRow = [&](RowWorkspace& w, const ColumnGroup& group, int r) noexcept {
+    void fillKernelRow(RowWorkspace& w, const ColumnGroup& group, int r) const noexcept
+    {
+        const int S = grid.stations;
         w.first.clear();
         w.second.clear();
         const double Xr = rowX[r];
@@ -349,9 +326,52 @@ void correlateRows(const GridGeometry& grid, const double* Psi, const ColumnGrou
         };
         if (low <= 0) fill(std::max(0, -high), -low + 1, 0);
         if (high >= 1) fill(length - high, length - std::max(1, low) + 1, length);
-    };
+    }
 
-    auto processBlock = [&](RowWorkspace& w, std::size_t chunk, std::size_t block) noexcept {
+    // Adds row r's pixels of column group g (their mask in w.mask) to the chunk's sums.
+    void addRowGroup(RowWorkspace& w, std::size_t chunk, int r, std::size_t g) const noexcept
+    {
+        const ColumnGroup& group = columns.groups[g];
+        // The kernel row's spectra: kept from an earlier call, or transformed now (into
+        // the kept table when this call may fill the slot).
+        bool kernelRowFilled = false;
+        const double* firstSpectrum = w.firstSpectrum.data();
+        const double* secondSpectrum = w.secondSpectrum.data();
+        const std::size_t slot = static_cast<std::size_t>(r) * columns.groups.size() + g;
+        if (const double* ready = kept ? kept->ready(slot) : nullptr) {
+            firstSpectrum = ready;
+            secondSpectrum = ready + kept->stride();
+        } else if (transformed) {
+            fillKernelRow(w, group, r);
+            kernelRowFilled = true;
+            double* target = kept ? kept->claim(slot) : nullptr;
+            double* first = target ? target : w.firstSpectrum.data();
+            double* second = target ? target + kept->stride() : w.secondSpectrum.data();
+            transforms->forward(w.first.data(), first);
+            transforms->forward(w.second.data(), second);
+            if (target) kept->publish(slot);
+            firstSpectrum = first;
+            secondSpectrum = second;
+        }
+        // A non-finite kernel value (a station on a pixel) would spread over every
+        // station through the transform. It makes the sum of the row, the spectrum's
+        // first element, non-finite: nothing in a transform turns it finite again.
+        if (!transformed || !std::isfinite(firstSpectrum[0]) || !std::isfinite(secondSpectrum[0])) {
+            if (!kernelRowFilled) fillKernelRow(w, group, r);
+            correlateDirectly(w, length, group, grid.stations, sums.firstDirect(chunk),
+                              sums.secondDirect(chunk));
+            return;
+        }
+        transforms->forward(w.mask.data(), w.maskSpectrum.data());
+        addProductPair(w.maskSpectrum.data(), firstSpectrum, secondSpectrum, sums.firstSpectrum(chunk),
+                       sums.secondSpectrum(chunk), sums.spectrum);
+    }
+
+    // The rows of one block: each pixel's column group (-1 outside the body), then each row's
+    // mask per group into the chunk's sums.
+    void addBlock(RowWorkspace& w, std::size_t chunk, std::size_t block) const noexcept
+    {
+        const int M = grid.rows, N = grid.columns;
         const int firstRow = static_cast<int>(block) * rowsPerBlock;
         const int blockRows = std::min(rowsPerBlock, M - firstRow);
         // The block's piece of each column lies a column length from the last: fetch a few
@@ -381,62 +401,82 @@ void correlateRows(const GridGeometry& grid, const double* Psi, const ColumnGrou
                     mask[c] = member ? 1.0 : 0.0;
                     inside += member;
                 }
-                if (inside == 0) continue;
-                const int r = firstRow + b;
-                // The kernel row's spectra: kept from an earlier call, or transformed now (into
-                // the kept table when this call may fill the slot).
-                bool kernelRowFilled = false;
-                const double* firstSpectrum = w.firstSpectrum.data();
-                const double* secondSpectrum = w.secondSpectrum.data();
-                const std::size_t slot = static_cast<std::size_t>(r) * groupCount + g;
-                if (const double* ready = kept ? kept->ready(slot) : nullptr) {
-                    firstSpectrum = ready;
-                    secondSpectrum = ready + kept->stride();
-                } else if (transformed) {
-                    fillKernelRow(w, group, r);
-                    kernelRowFilled = true;
-                    double* target = kept ? kept->claim(slot) : nullptr;
-                    double* first = target ? target : w.firstSpectrum.data();
-                    double* second = target ? target + kept->stride() : w.secondSpectrum.data();
-                    transforms->forward(w.first.data(), first);
-                    transforms->forward(w.second.data(), second);
-                    if (target) kept->publish(slot);
-                    firstSpectrum = first;
-                    secondSpectrum = second;
-                }
-                // A non-finite kernel value (a station on a pixel) would spread over every
-                // station through the transform. It makes the sum of the row, the spectrum's
-                // first element, non-finite: nothing in a transform turns it finite again.
-                if (!transformed || !std::isfinite(firstSpectrum[0]) || !std::isfinite(secondSpectrum[0])) {
-                    if (!kernelRowFilled) fillKernelRow(w, group, r);
-                    correlateDirectly(w, length, group, S, sums.firstDirect(chunk), sums.secondDirect(chunk));
-                    continue;
-                }
-                transforms->forward(w.mask.data(), w.maskSpectrum.data());
-                addProductPair(w.maskSpectrum.data(), firstSpectrum, secondSpectrum,
-                               sums.firstSpectrum(chunk), sums.secondSpectrum(chunk), sums.spectrum);
+                if (inside > 0) addRowGroup(w, chunk, firstRow + b, g);
             }
         }
-    };
-    threads.pool->run(chunkCount, threads.count, [&](int slot, std::size_t chunk) noexcept {
-        const std::size_t end = std::min(blockCount, (chunk + 1) * blocksPerChunk);
-        for (std::size_t block = chunk * blocksPerChunk; block < end; ++block)
-            processBlock(workspaces[slot], chunk, block);
-    });
-    sums.reduce(threads);
+    }
+};
 
+// The reduced sums back from the spectra, added to gcalc: gcalc = (gcalc + rho * sum) * factor.
+void addStationSums(ChunkSums& sums, RowWorkspace& w, const RealPlans& transforms, int length, int S,
+                    double rho, double factor, double* gcalc)
+{
     // Inverse transforms are unnormalised and overwrite their input.
-    std::copy(sums.firstSpectrum(0), sums.firstSpectrum(0) + sums.spectrum, w0.firstSpectrum.data());
-    std::copy(sums.secondSpectrum(0), sums.secondSpectrum(0) + sums.spectrum, w0.secondSpectrum.data());
-    transforms->backward(w0.firstSpectrum.data(), w0.first.data());
-    transforms->backward(w0.secondSpectrum.data(), w0.second.data());
+    std::copy(sums.firstSpectrum(0), sums.firstSpectrum(0) + sums.spectrum, w.firstSpectrum.data());
+    std::copy(sums.secondSpectrum(0), sums.secondSpectrum(0) + sums.spectrum, w.secondSpectrum.data());
+    transforms.backward(w.firstSpectrum.data(), w.first.data());
+    transforms.backward(w.secondSpectrum.data(), w.second.data());
     const double inverseLength = 1.0 / length;
     const double* directFirst = sums.firstDirect(0);
     const double* directSecond = sums.secondDirect(0);
     for (int k = 0; k < S; ++k) {
-        gcalc[k] = (gcalc[k] + rho * (w0.first[k] * inverseLength + directFirst[k])) * factor;
-        gcalc[S + k] = (gcalc[S + k] + rho * (w0.second[k] * inverseLength + directSecond[k])) * factor;
+        gcalc[k] = (gcalc[k] + rho * (w.first[k] * inverseLength + directFirst[k])) * factor;
+        gcalc[S + k] = (gcalc[S + k] + rho * (w.second[k] * inverseLength + directSecond[k])) * factor;
     }
+}
+
+// The correlation engine shared by the direct and the cached form; they differ only in
+// kernelAt(group, row, X, H, d), the kernel for offset d = c - k on a row at distance X.
+// The kernel spectra are kept under spectraKey (nothing is kept for an empty key).
+template <class KernelAt>
+void correlateRows(const GridGeometry& grid, const double* Psi, const ColumnGroups& columns,
+                   const KernelAt& kernelAt, const SpectraKey& spectraKey, double rho, Threads budget,
+                   double* gcalc)
+{
+    const int M = grid.rows, N = grid.columns, S = grid.stations;
+    const double factor = grid.normalisation;
+    if (M <= 0 || N <= 0 || S <= 0) {
+        for (int i = 0; i < 2 * std::max(S, 0); ++i) gcalc[i] *= factor;
+        return;
+    }
+    const int length = static_cast<int>(lsgrav::fftw::transformLength(static_cast<long long>(N) + S - 1));
+
+    // Rows go in blocks to a thread and in fixed chunks of blocks to one set of partial sums.
+    const std::size_t blockCount = (static_cast<std::size_t>(M) + rowsPerBlock - 1) / rowsPerBlock;
+    const std::size_t blocksPerChunk = (blockCount + largestChunkCount - 1) / largestChunkCount;
+    const std::size_t chunkCount = (blockCount + blocksPerChunk - 1) / blocksPerChunk;
+    const std::size_t groupCount = columns.groups.size();
+    const double work = static_cast<double>(M) * length * std::log2(static_cast<double>(length)) *
+                        static_cast<double>(groupCount);
+    std::vector<RowWorkspace> workspaces =
+        makeWorkspaces(threadsFor(work, correlationWorkPerThread, chunkCount, budget).count, length, grid);
+    const Threads threads{static_cast<int>(workspaces.size()), *budget.pool};
+    ChunkSums sums(chunkCount, length, S);
+
+    RowCorrelation<KernelAt> rows{grid,
+                                  Psi,
+                                  columns,
+                                  kernelAt,
+                                  length,
+                                  groupCount <= largestTransformedGroupCount,
+                                  std::vector<double>(M),
+                                  grid.firstColumnOffset(),
+                                  RealPlans::of(length),
+                                  nullptr,
+                                  sums};
+    double X = grid.firstRowDistance();
+    for (int r = 0; r < M; ++r, X += grid.rowSpacing) rows.rowX[r] = X;
+    if (rows.transformed)
+        rows.kept =
+            keptSpectraFor(spectraKey, static_cast<std::size_t>(M) * groupCount, spectrumSize(length));
+
+    threads.pool->run(chunkCount, threads.count, [&](int slot, std::size_t chunk) noexcept {
+        const std::size_t end = std::min(blockCount, (chunk + 1) * blocksPerChunk);
+        for (std::size_t block = chunk * blocksPerChunk; block < end; ++block)
+            rows.addBlock(workspaces[slot], chunk, block);
+    });
+    sums.reduce(threads);
+    addStationSums(sums, workspaces[0], *rows.transforms, length, S, rho, factor, gcalc);
 }
 
 // One changed pixel's terms for the stations firstStation .. firstStation + count - 1, added
