@@ -19,11 +19,12 @@ printf ('%d stations, %d readings, x %.0f..%.0f m, elevation %.0f..%.0f m\n', ..
         max (stations(:, 1)), -max (stations(:, 2)), -min (stations(:, 2)));
 
 % 100 m of padding each side, down to 150 m below sea level; air cells stay outside.
+% The start is built from the data ([]); the base level of the readings is fitted
+% with the body (the default 'regional', 'constant').
 [section, air] = lsgravSurveySection (stations, 150, cellSize, 'padding', 100);
-startPsi = lsgravStartModel (section, 'slab', [-160 100]);
 contrast = 350;
 
-result = lsgravInvert (observed, stations, section, contrast, startPsi, 'sigma', sigma, ...
+result = lsgravInvert (observed, stations, section, contrast, [], 'sigma', sigma, ...
                        'outside', air)
 bodies = twoBodiesTruth ();
 trueMass = contrast * sum (cellfun (@(b) polyarea (b(:, 1), b(:, 2)), bodies));

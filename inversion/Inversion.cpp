@@ -44,8 +44,7 @@ std::string sizeText(long rows, long columns)
 
 void checkEngine(const FrontStepStatus& status)
 {
-    if (status.status != 0)
-        throw NumericalError(std::string("engine failure in ") + status.failedOperation);
+    if (status.status != 0) throw NumericalError(std::string("engine failure in ") + status.failedOperation);
 }
 
 }  // namespace
@@ -662,10 +661,17 @@ double Inversion::subspaceStep()
     // A move changes the data by the present contrast's response; the regional and a free
     // contrast are refitted after it, so only what they cannot absorb changes the residual
     // (residual_ holds the residual after them, from computeWeights).
+    // A uniform move of a layer that goes on changes the data by nearly a constant, which a
+    // base level takes whole: that move gains nothing and is left out, or the loop would
+    // thicken and thin the layer step after step with chi2 unchanged.
+    double uniformBefore = 0.0;
+    for (int i = 0; i < 2 * S_; ++i)
+        uniformBefore += inverseVariance_[i] * responseUniform_[i] * responseUniform_[i];
     for (std::vector<double>* response : {&responseGradient_, &responseUniform_}) {
         for (double& v : *response) v *= fit_.scale;
         regional_->removeFitted(*response, data_, fit_);
     }
+    uniformBefore *= fit_.scale * fit_.scale;
     double gg = 0.0, gu = 0.0, uu = 0.0, gr = 0.0, ur = 0.0;
     for (int i = 0; i < 2 * S_; ++i) {
         const double w = inverseVariance_[i], r = residual_[i];
@@ -677,7 +683,7 @@ double Inversion::subspaceStep()
     }
     const double determinant = gg * uu - gu * gu;
     double a = gg > 0.0 ? gr / gg : 0.0, b = 0.0;
-    if (determinant > 1e-12 * gg * uu) {
+    if (determinant > 1e-12 * gg * uu && uu > 1e-9 * uniformBefore) {
         a = (gr * uu - ur * gu) / determinant;
         b = (ur * gg - gr * gu) / determinant;
     }

@@ -1,7 +1,7 @@
 """A real-looking survey from Python: stations read from examples/twoBodies.csv (x in m,
 elevation in m above sea level, gz and sigma in uGal, one reading missing), a section
-under them with the cells above the ground kept outside as air, a slab to start from,
-the inversion, and its figure. The Python twin of examples/twoBodies.m.
+under them with the cells above the ground kept outside as air, the start built from the
+data, the inversion (the base level fitted with the body), and its figure. The Python twin of examples/twoBodies.m.
 
     python3 examples/python/two_bodies.py [--cell-size 10] [--figure twoBodies-python.png]
 """
@@ -17,8 +17,7 @@ def invert_survey(cell_size=10.0):
     """The section and its air cells, the data and the inversion of the survey."""
     stations, observed, sigma = lsgrav.read_stations(SURVEY)
     section, air = lsgrav.survey_section(stations, 150, cell_size, padding=100)
-    start = lsgrav.start_model(section, "slab", [-160, 100])
-    result = lsgrav.invert(observed, stations, section, 350.0, start, sigma=sigma, outside=air)
+    result = lsgrav.invert(observed, stations, section, 350.0, None, sigma=sigma, outside=air)
     return section, air, stations, observed, sigma, result
 
 
