@@ -11,8 +11,7 @@ EXAMPLE = SOURCE_DIR / "examples" / "python" / "two_bodies.py"
 OCTAVE_PATH = """
 [stations, observed, sigma] = lsgravReadStations ('{survey}');
 [section, air] = lsgravSurveySection (stations, 150, 20, 'padding', 100);
-start = lsgravStartModel (section, 'slab', [-160 100]);
-r = lsgravInvert (observed, stations, section, 350, start, 'sigma', sigma, 'outside', air);
+r = lsgravInvert (observed, stations, section, 350, [], 'sigma', sigma, 'outside', air);
 writeArrays ('.', 'Psi', r.Psi); writeArrays ('.', 'chi2', r.chi2);
 writeArrays ('.', 'predicted', r.predicted);
 """
