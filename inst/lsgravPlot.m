@@ -55,7 +55,7 @@ function figureHandle = lsgravPlot (result, varargin)
   %
   %   Headless Octave (octave-cli, or no display) draws with the gnuplot toolkit,
   %   which needs the program gnuplot (Debian: gnuplot-nox). Errors raise
-  %   lsgrav:lsgravPlot:<reason>: badResult, badOption, badFile, noGnuplot.
+  %   lsgrav:lsgravPlot:<reason>: badResult, badOption, badFile, cannotWrite, noGnuplot.
   %
   %   Example:
   %     section = lsgravSection ((5:10:295)', 5:10:995);
@@ -111,7 +111,12 @@ function figureHandle = lsgravPlot (result, varargin)
   end
 
   if (~isempty (file))
-    print (figureHandle, device, sprintf ('-r%d', opts.resolution), file);
+    try
+      print (figureHandle, device, sprintf ('-r%d', opts.resolution), file);
+    catch err
+      close (figureHandle);
+      fail ('cannotWrite', 'lsgravPlot: cannot write "%s": %s', file, err.message);
+    end
     close (figureHandle);
   end
   if (nargout == 0)
@@ -432,6 +437,10 @@ function device = printDevice (file)
   row = find (strcmpi (devices(:, 1), extension));
   if (isempty (row))
     fail ('badFile', 'lsgravPlot: the file "%s" must end in .png, .pdf or .svg', file);
+  end
+  folder = fileparts (file);
+  if (~isempty (folder) && ~isfolder (folder))
+    fail ('cannotWrite', 'lsgravPlot: cannot write "%s": there is no folder "%s"', file, folder);
   end
   device = devices{row, 2};
   if (needsGnuplot ())

@@ -24,9 +24,13 @@ function [stations, observed, sigma] = lsgravReadStations (file, varargin)
   %     gx         horizontal gravity anomaly                       (optional)
   %     sigma      standard deviation of every datum on the line    (optional)
   %     sigma_gx   standard deviation of gx, when it differs from sigma
-  %   A unit may follow a name in brackets: x[km], elevation[ft], gz[uGal].
-  %   Lengths: m, km, ft. Gravity: mGal, uGal (or µGal), Gal, gu (0.1 mGal), m/s^2.
-  %   A column without a unit takes the option's unit.
+  %   Other names are taken for these (case, blanks and hyphens aside): distance,
+  %   offset, position for x; depth for z; elev, height, altitude for elevation;
+  %   gravity, bouguer, anomaly, bouguer_anomaly, gravity_anomaly for gz; error,
+  %   uncertainty, std for sigma. A unit may follow a name in brackets: x[km],
+  %   elevation[ft], gz[uGal]. Lengths: m, km, ft. Gravity: mGal, uGal (or µGal with
+  %   the micro sign or the Greek mu), Gal, gu (0.1 mGal), m/s^2. A column without a
+  %   unit takes the option's unit. doc/station-files.md writes the format down.
   %
   %   Options:
   %     'lengthUnit'   unit of x, z, elevation without a unit in the header ['m']
@@ -34,14 +38,19 @@ function [stations, observed, sigma] = lsgravReadStations (file, varargin)
   %     'delimiter'    field separator ['' : a comma, or else a semicolon or a tab,
   %                    whichever the header holds]
   %
-  %   x, z and elevation must be finite numbers on every line. gz and gx may be
-  %   missing (empty or NaN) but not infinite or non-numeric. sigma must be a
-  %   positive finite number on every line, as lsgravInvert requires it for every
-  %   datum (it leaves out the missing ones). Numbers are plain decimals with a
-  %   point: a decimal comma (0,5) is refused. Two lines with the same x and
-  %   z are refused. Each refusal names the line of the file and the column, with an
-  %   identifier lsgrav:lsgravReadStations:<reason>: noFile, empty, badHeader,
-  %   missingColumn, badUnit, badLine, badValue, duplicateStation, badOption.
+  %   The file is UTF-8 text; lines hold at most 10000 bytes; a station line may end
+  %   with one more, blank field (a trailing delimiter). x, z and elevation must be
+  %   finite numbers on every line. gz and gx may be missing (empty or NaN) but not
+  %   infinite or non-numeric. sigma must be a positive number where the line has the
+  %   datum; a missing datum's sigma may be missing too (NaN; lsgravInvert does not
+  %   use it). Numbers are plain decimals with ASCII digits and a point: a decimal
+  %   comma (0,5) is refused, and so is a number too large for a double, also once
+  %   converted to metres or mGal. Two lines with the same x and z are refused. Each
+  %   refusal names the line of the file (and the column), with an identifier
+  %   lsgrav:lsgravReadStations:<reason>: noFile, empty, badEncoding, badHeader,
+  %   missingColumn, badUnit, badLine, badValue, duplicateStation, badOption. Asked
+  %   for sigma from a file without a sigma column, it warns
+  %   (lsgrav:lsgravReadStations:noSigma) that lsgravInvert needs 'sigma'.
   %
   %   Example:
   %     file = [tempname() '.csv'];

@@ -80,7 +80,7 @@ function [startPsi, smooth] = lsgravStartModel (section, kind, value, varargin)
               '(the section''s size)'], ...
               section.rows, section.columns);
       end
-      startPsi = maskLevelSet (value ~= 0);
+      startPsi = maskLevelSet (full (value ~= 0));   % a sparse mask too
     otherwise
       fail ('badKind', ['lsgravStartModel: the kind of start must be ''data'', ''slab'', ' ...
                         '''halfspace'' or ''mask''']);

@@ -79,6 +79,7 @@ function test_plot ()
     % call                                                          identifier
     @() lsgravPlot (struct ('chi2', 1), fullfile (work, 'd.png')),   [id 'badResult']
     @() lsgravPlot (result, fullfile (work, 'd.jpg')),               [id 'badFile']
+    @() lsgravPlot (result, fullfile (work, 'no-folder', 'd.png')),  [id 'cannotWrite']
     @() lsgravPlot (rmfield (result, 'section'), fullfile (work, 'd.png')), [id 'badOption']
     @() lsgravPlot (result, fullfile (work, 'd.png'), 'truth', true (3)),   [id 'badOption']
     @() lsgravPlot (result, fullfile (work, 'd.png'), 'observed', observed(1:5, :)), [id 'badOption']

@@ -76,6 +76,7 @@ function startModels ()
   assert (isequal (psi <= 0, mask));
   assert (isequal (min (1, max (0, 0.5 - psi)), double (mask)));
   assert (all (abs (psi(:)) >= 0.5) && all (abs (psi(:)) <= 10));
+  assert (isequal (lsgravStartModel (section, 'mask', sparse (mask)), psi), 'a sparse mask reads as full');
   % Distances between centres near a lone cell: the cell next to it is 1/2 away.
   lone = false (40, 100);
   lone(20, 50) = true;
