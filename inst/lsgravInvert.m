@@ -10,18 +10,38 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %   derivative of the weighted misfit 1/2*sum(((observed - predicted)./sigma).^2),
   %   built from the same cell attraction as the forward model, one front step, the
   %   incremental gravity update of the cells whose coverage changed, and step control:
-  %   a step that raises chi^2 is retried from the previous band with half the dt, and
-  %   dt grows back (doubling, up to 'dt') after a success. Every 'resync' steps the data
-  %   are recomputed in full (which can move chi^2 a little either way).
+  %   a step that raises chi^2 is retried from the previous band with half the dt.
+  %   Every 'resync' steps the data are recomputed in full (which can move chi^2 a
+  %   little either way).
   %
   %   With fractional coverage (the default) each step moves the front along the best
   %   combination of the shape derivative and a uniform move (the mass, which the data
   %   fix far more firmly than the shape), with the length that minimises the
   %   linearised chi^2 as the first trial, never more than 'dt' (a move that gains less
   %   than a tenth of what that linear model promised is followed by a gradient step);
-  %   the band is rebuilt once the front has moved a cell, keeping the level set of the
-  %   cells on the coverage ramp. With binary coverage (and the seed model) each step is frontStep's:
-  %   the shape derivative alone, the band rebuilt every step and at each resync.
+  %   this model takes each curve point for one cell of boundary, which keeps the steps
+  %   short and the body compact. Once those steps have done their part (every step
+  %   down to 1/256 of its first trial raises chi^2, for the combined move and then the
+  %   gradient, or chi^2 fell by less than 1e-4 of itself over the last 10 steps) and the
+  %   topology changes and pruning of a stop are made, the loop goes on with exact
+  %   steps: the speed at a curve point is then the exact derivative of the misfit for a
+  %   move there (a step changes the coverage of the cells on the coverage ramp, |Psi| <=
+  %   1/2, that the point moves, so the speed is the mean of their residual-weighted
+  %   whole-cell attractions), the move combines it, the uniform move and the last
+  %   step's move (which keeps the steps from zigzagging), and its length minimises
+  %   chi^2 linearised over the whole step, curvature term included. In those steps,
+  %   where the curvature term would undo more than half of a step's first-order fall of
+  %   chi^2 its weight is lowered for that step: 'alpha' smooths the body but never holds
+  %   the fit above its target. The band is rebuilt once the front has moved a cell,
+  %   keeping the level set of the cells on the coverage ramp.
+  %
+  %   With binary coverage (and the seed model) each step is frontStep's: the shape
+  %   derivative alone (the attraction of a cell centred at each point), the band
+  %   rebuilt every step and at each resync, dt growing back (doubling, up to 'dt')
+  %   after a success. Binary chi^2 changes only when whole cells flip, so the loop
+  %   often stops with 'noProgress' at one to a few times the target: binary coverage
+  %   is for the seed loop and for forward modelling; inversions should use fractional
+  %   coverage.
   %
   %   The physical model sums a changed cell (or a column run of them) by its closed
   %   form within 6 diagonals of a station and by its two-term multipole expansion beyond
@@ -61,8 +81,9 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %     'dt'             first and largest step, 0 < dt <= 1: the front moves at most
   %                      2*dt cells per step, which the band can always follow [1]
   %     'resync'         steps between full recomputations and band rebuilds [5]
-  %     'tolerance'      stop with 'noProgress' when chi^2 falls by less than this
-  %                      fraction (0 <= tolerance < 1) over the last 10 accepted steps [1e-4]
+  %     'tolerance'      0 <= tolerance < 1: stop with 'noProgress' when chi^2 fell
+  %                      over the last 10 accepted steps by less than this fraction of
+  %                      its excess over the target [1e-3]
   %     'coverage'       'fractional': a cell counts min(1, max(0, 1/2 - Psi)), so the
   %                      misfit changes smoothly as the front moves; 'binary': 1 where
   %                      Psi <= 0 ['fractional'; the seed model is always 'binary']
@@ -111,9 +132,14 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %
   %   The loop stops, and result.stopReason says why, when
   %     'target'         chi^2 <= targetChi2;
-  %     'noProgress'     every step down to dt/256 raises chi^2, or chi^2 fell by
-  %                      less than the fraction 'tolerance' over the last 10
-  %                      accepted steps;
+  %     'noProgress'     chi^2 has levelled off above the target in the exact steps
+  %                      (for fractional coverage; binary: in its steps): every step down
+  %                      to 1/256 of its first trial raises chi^2, or chi^2 fell over the
+  %                      last 10 accepted steps by less than 'tolerance' times
+  %                      chi^2 - target, a rate that would need more than 10/tolerance
+  %                      further steps (10000 by default) to reach the target. It never
+  %                      stops a chi^2 that falls faster; one that has stopped falling
+  %                      stops 10 steps later;
   %     'maxIterations'  maxIterations steps were accepted;
   %     'bodyVanished'   the front is gone: no cell is inside any more (the coverage
   %                      ramp may leave a trace of mass just outside), or the body

@@ -15,6 +15,7 @@
 #include "lsgravError.h"
 #include "weightedData.h"
 #include "zeroCrossingPoints.h"
+#include "RampSpeed.h"
 
 namespace lsgrav::inversion {
 
@@ -45,6 +46,41 @@ std::string sizeText(long rows, long columns)
 void checkEngine(const FrontStepStatus& status)
 {
     if (status.status != 0) throw NumericalError(std::string("engine failure in ") + status.failedOperation);
+}
+
+// Solves the symmetric positive definite n x n system (lower triangle given), n <= 3, by
+// Cholesky on the matrix scaled to a unit diagonal; false when it is singular to working
+// precision.
+bool solveSmallSystem(const double (&normal)[3][3], const double (&right)[3], int n, double (&x)[3])
+{
+    double scale[3], L[3][3] = {}, y[3];
+    for (int i = 0; i < n; ++i) {
+        if (!(normal[i][i] > 0.0) || !std::isfinite(normal[i][i])) return false;
+        scale[i] = 1.0 / std::sqrt(normal[i][i]);
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double sum = normal[i][j] * scale[i] * scale[j];
+            for (int k = 0; k < j; ++k) sum -= L[i][k] * L[j][k];
+            if (i != j) {
+                L[i][j] = sum / L[j][j];
+            } else {
+                if (!(sum > 1e-10)) return false;
+                L[i][i] = std::sqrt(sum);
+            }
+        }
+    for (int i = 0; i < n; ++i) {
+        double sum = right[i] * scale[i];
+        for (int k = 0; k < i; ++k) sum -= L[i][k] * y[k];
+        y[i] = sum / L[i][i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        double sum = y[i];
+        for (int k = i + 1; k < n; ++k) sum -= L[k][i] * x[k];
+        x[i] = sum / L[i][i];
+    }
+    for (int i = 0; i < n; ++i) x[i] *= scale[i];
+    return true;
 }
 
 }  // namespace
@@ -170,6 +206,7 @@ void Inversion::startBands(const std::vector<double>& psi, bool keepRamp)
     clearTouched();
     setCurveFromZeroCrossings(current_);
     copyBand(current_, previous_);
+    havePreviousMove_ = false;  // a new start has no last move
 }
 
 void Inversion::startLoop()
@@ -487,8 +524,9 @@ void Inversion::checkStop()
 
 bool Inversion::step()
 {
-    // Fractional coverage: the step along the best move of the span, its length predicted;
-    // the gradient with the grown-back dt when that move fails.
+    // Fractional coverage: the step along the best move of the span, or the gradient after
+    // that move failed, with the length the linear model of the step predicts. Binary
+    // coverage: the gradient with the dt that grew back.
     double predicted = 0.0;
     if (!frontSpeed(predicted)) {
         stopReason_ = StopReason::noProgress;
@@ -501,16 +539,14 @@ bool Inversion::step()
         copyBand(previous_, current_);  // undo the trial
         clearTouched();
         if (dt <= smallest) {
-            if (predicted > 0.0)
-                gradientOnly_ = true;  // the next call tries the gradient
-            else
-                stopReason_ = StopReason::noProgress;
+            if (subspaceUsed_) gradientOnly_ = true;  // the next call tries the gradient
+            else stopReason_ = StopReason::noProgress;
             return false;
         }
         dt *= 0.5;
         trialChi2 = tryStep(dt);
     }
-    if (predicted > 0.0) judgeSubspaceMove(predicted, dt, trialChi2);
+    if (subspaceUsed_) judgeSubspaceMove(predicted, dt, trialChi2);
     acceptStep(dt, trialChi2);
     return true;
 }
@@ -518,11 +554,22 @@ bool Inversion::step()
 bool Inversion::frontSpeed(double& predicted)
 {
     computeWeights();
+    const bool subspace = !gradientOnly_;
+    gradientOnly_ = false;
+    subspaceUsed_ = false;
+    if (exactSteps_) {
+        derivatives_ = current_.helperCalcFirstDerivs();
+        rampSpeed_.compute(*model_, current_, derivatives_, weights_.data());
+        gradient_ = rampSpeed_.speed();
+        predicted = planRampStep(subspace);
+        if (!(predicted > 0.0) && subspace) predicted = planRampStep(false);
+        subspaceUsed_ = subspace && predicted > 0.0;
+        return predicted > 0.0;
+    }
     speed_.resize(current_.curveRow.size());
     model_->sensitivity(current_.curveRow, current_.curveCol, weights_.data(), speed_.data());
-    const bool useSubspace = !refreshEveryStep_ && !gradientOnly_;
-    gradientOnly_ = false;
-    predicted = useSubspace ? subspaceStep() : 0.0;
+    predicted = !refreshEveryStep_ && subspace ? subspaceStep() : 0.0;
+    subspaceUsed_ = predicted > 0.0;
     double largest = 0.0;
     for (double v : speed_) largest = std::max(largest, std::fabs(v));
     if (!(largest > 0.0) || !std::isfinite(largest)) return false;
@@ -602,9 +649,9 @@ void Inversion::addRefreshChanges()
 void Inversion::judgeSubspaceMove(double predicted, double dt, double trialChi2)
 {
     // A subspace move that gains less than a tenth of what its linear model promised for the
-    // length taken is misled (the model's response leaves out the curvature term and the
-    // scaling of the move): halving would shrink it to steps that barely count as progress
-    // and never reach the gradient. The next step takes the gradient.
+    // length taken is misled (cells leave the coverage ramp, the curvature of chi2):
+    // halving would shrink it to steps that barely count as progress. The next step takes
+    // the gradient.
     const double fraction = dt / predicted;  // of the model's best length
     const double promised = predictedDecrease_ * fraction * (2.0 - fraction);
     if (chi2Now_ - trialChi2 < 0.1 * promised) gradientOnly_ = true;
@@ -612,6 +659,7 @@ void Inversion::judgeSubspaceMove(double predicted, double dt, double trialChi2)
 
 void Inversion::acceptStep(double dt, double trialChi2)
 {
+    if (exactSteps_) keepMove();
     const bool resync = (iterations() + 1) % options_.resync == 0;
     movedSinceRefresh_ += 2.0 * dt;
     const bool refresh = refreshEveryStep_ ? resync : movedSinceRefresh_ >= 1.0;
@@ -644,6 +692,146 @@ void Inversion::acceptStep(double dt, double trialChi2)
     mass_.push_back(massOf(coveredCells_));
     dtUsed_.push_back(dt);
     report(dt);
+}
+
+void Inversion::rampResponse(const std::vector<double>& first, const std::vector<double>* second,
+                             std::vector<double>& firstData, std::vector<double>& secondData)
+{
+    // The change of the residual when the ramp cells change coverage by these amounts (one
+    // per ramp cell): the data change by the present contrast's response; the regional and a
+    // free contrast are refitted after it, so only what they cannot absorb counts.
+    firstData.resize(2 * S_);
+    secondData.resize(2 * S_);
+    const double* const amplitudes[2] = {first.data(), second ? second->data() : first.data()};
+    double* const data[2] = {firstData.data(), secondData.data()};
+    model_->response(rampSpeed_.rows, rampSpeed_.columns, amplitudes, data);
+    for (std::vector<double>* response : {&firstData, &secondData}) {
+        for (double& v : *response) v *= fit_.scale;
+        regional_->removeFitted(*response, data_, fit_);
+    }
+}
+
+double Inversion::planRampStep(bool subspace)
+{
+    // gradient_ holds the gradient g at the curve points (RampSpeed), residual_ the
+    // residual after the regional at the present contrast (computeWeights). The data respond
+    // linearly to small moves of the ramp cells, so the best move in the span of g, of a
+    // uniform move (the mass, which the data fix far more firmly than the shape) and of the
+    // last step's move (which keeps the steps from zigzagging along a narrow valley of chi2)
+    // follows from a small least-squares problem; the step's length from the response of
+    // the whole step, curvature term included.
+    const std::size_t K = gradient_.size(), R = rampSpeed_.rows.size();
+    if (R == 0 || K == 0) return 0.0;
+    constexpr int most = 3;
+    std::vector<double>* direction = directions_;
+    direction[0] = gradient_;
+    int moves = 1;
+    if (subspace) {
+        direction[moves++].assign(K, 1.0);
+        if (havePreviousMove_) previousMoveAtPoints(direction[moves++]);
+    }
+    for (int m = 0; m < moves; ++m) {
+        amplitudes_[m].resize(R);
+        for (std::size_t i = 0; i < R; ++i)
+            amplitudes_[m][i] = rampSpeed_.lengths[i] * direction[m][rampSpeed_.points[i]];
+    }
+    if (moves > 1) rampResponse(amplitudes_[0], &amplitudes_[1], responses_[0], responses_[1]);
+    if (moves != 2) rampResponse(amplitudes_[moves - 1], nullptr, responses_[moves - 1], scratchData_);
+    double normal[most][most] = {}, right[most] = {};
+    for (int i = 0; i < 2 * S_; ++i) {
+        const double w = inverseVariance_[i], r = residual_[i];
+        for (int m = 0; m < moves; ++m) {
+            right[m] += w * responses_[m][i] * r;
+            for (int n = 0; n <= m; ++n) normal[m][n] += w * responses_[m][i] * responses_[n][i];
+        }
+    }
+    double coefficients[most] = {1.0, 0.0, 0.0};
+    if (subspace)
+        while (moves > 1 && !solveSmallSystem(normal, right, moves, coefficients)) --moves;
+    // The move must lower chi2 to first order; otherwise the linear model misleads.
+    double largest = 0.0;
+    move_.resize(K);
+    for (std::size_t j = 0; j < K; ++j) {
+        double v = 0.0;
+        for (int m = 0; m < moves; ++m) v += coefficients[m] * direction[m][j];
+        move_[j] = v;
+        largest = std::max(largest, std::fabs(v));
+    }
+    double descent = 0.0;
+    for (std::size_t i = 0; i < R; ++i)
+        descent += rampSpeed_.lengths[i] * move_[rampSpeed_.points[i]] * rampSpeed_.sensitivity[i];
+    if (!(descent > 0.0) || !(largest > 0.0) || !std::isfinite(largest)) return 0.0;
+    for (double& v : move_) v /= largest;
+    speed_ = move_;
+
+    // The step changes Psi by 2 dt F / max|F| over the band, F = |grad Psi| v - alpha kappa,
+    // with v the move extended from the curve points as advanceFront extends it.
+    checkEngine(
+        {current_.extendVelocityLayer0_OnCurveNN(speed_.data()), "C++:extendVelocityLayer0_OnCurveNN"});
+    checkEngine({current_.extendVelocityLayersN_PureFMM(), "C++:extendVelocityLayersN_PureFMM"});
+    plannedSpeed_ = current_.pertExt;
+    current_.helperApplyNGrPsi(derivatives_);
+    const std::vector<double> kappa = current_.helperCalcKappaNGrPsi(derivatives_);
+    amplitudes_[0].resize(R);
+    amplitudes_[1].resize(R);
+    for (std::size_t i = 0; i < R; ++i) {
+        amplitudes_[0][i] = current_.pertExt[rampSpeed_.positions[i]];
+        amplitudes_[1][i] = kappa[rampSpeed_.positions[i]];
+    }
+    rampResponse(amplitudes_[0], &amplitudes_[1], moveData_, curvatureData_);
+    double moveSlope = 0.0, curvatureSlope = 0.0;
+    for (int i = 0; i < 2 * S_; ++i) {
+        const double wr = inverseVariance_[i] * residual_[i];
+        moveSlope += wr * moveData_[i];
+        curvatureSlope += wr * curvatureData_[i];
+    }
+    if (!(moveSlope > 0.0)) return 0.0;
+    // The curvature term smooths the front. Where it would undo more than half of the
+    // move's first-order fall of chi2 its weight is lowered for this step, so that it never
+    // holds the fit above its target.
+    double alpha = options_.alpha;
+    if (alpha * curvatureSlope > 0.5 * moveSlope) alpha = 0.5 * moveSlope / curvatureSlope;
+    current_.setAlpha(alpha);
+    double fmax = 0.0;
+    for (std::size_t p = 0; p < kappa.size(); ++p)
+        fmax = std::max(fmax, std::fabs(current_.pertExt[p] - alpha * kappa[p]));
+    double slope = 0.0, curve = 0.0;
+    for (int i = 0; i < 2 * S_; ++i) {
+        const double d = moveData_[i] - alpha * curvatureData_[i];
+        slope += inverseVariance_[i] * d * residual_[i];
+        curve += inverseVariance_[i] * d * d;
+    }
+    if (!(slope > 0.0) || !(curve > 0.0) || !(fmax > 0.0) || !std::isfinite(fmax)) return 0.0;
+    // chi2(tau) = chi2 - 2 tau slope + tau^2 curve along the step's change of coverage,
+    // tau = 2 dt / fmax.
+    predictedDecrease_ = slope * slope / curve;
+    return 0.5 * fmax * slope / curve;
+}
+
+void Inversion::previousMoveAtPoints(std::vector<double>& out) const
+{
+    // A curve point lies on the edge between two cells: the last step's move interpolated
+    // along that edge.
+    out.resize(current_.curveRow.size());
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        const double r = current_.curveRow[j], c = current_.curveCol[j];
+        const int r0 = static_cast<int>(std::floor(r)), c0 = static_cast<int>(std::floor(c));
+        const double tr = r - r0, tc = c - c0, t = tr > 0.0 ? tr : tc;
+        const int k0 = r0 + c0 * M_, k1 = tr > 0.0 ? k0 + 1 : k0 + M_;
+        out[j] = t > 0.0 ? (1.0 - t) * previousMove_[k0] + t * previousMove_[k1] : previousMove_[k0];
+    }
+}
+
+void Inversion::keepMove()
+{
+    // The accepted step's move (the speed extended over the band, before the gradient
+    // length and the curvature term), per cell, before a refresh rebuilds the band.
+    previousMove_.resize(static_cast<std::size_t>(M_) * N_, 0.0);
+    for (int k : previousMoveCells_) previousMove_[k] = 0.0;
+    previousMoveCells_.assign(current_.indices.begin(), current_.indices.end());
+    for (std::size_t p = 0; p < current_.indices.size() && p < plannedSpeed_.size(); ++p)
+        previousMove_[current_.indices[p]] = plannedSpeed_[p];
+    havePreviousMove_ = true;
 }
 
 double Inversion::subspaceStep()
@@ -751,6 +939,8 @@ bool Inversion::run(double seconds)
             while (stopReason_ != StopReason::running && changeTopology()) {
             }
             if (stopReason_ != StopReason::running) pruneAndSettle();
+            if (stopReason_ == StopReason::noProgress && !exactSteps_ && !refreshEveryStep_)
+                startExactSteps();
         }
         if (elapsed() >= seconds) break;
     }
@@ -759,15 +949,45 @@ bool Inversion::run(double seconds)
     return stopReason_ != StopReason::running;
 }
 
+void Inversion::startExactSteps()
+{
+    // The steps of the linear model at the curve points failed where the body has taken
+    // its shape (and any topology change or pruning that stop calls for is made): the fit
+    // goes on with the exact steps, its progress judged afresh.
+    exactSteps_ = true;
+    gradientOnly_ = false;
+    progressFrom_ = iterations();
+    stopReason_ = StopReason::running;
+    checkStop();
+}
+
 void Inversion::advance()
 {
     if (!step()) return;
-    const int window = options_.progressWindow;
-    if (iterations() - progressFrom_ >= window) {
-        const double earlier = chi2_[iterations() - window];
-        if (earlier - chi2Now_ < options_.progressTolerance * earlier) stopReason_ = StopReason::noProgress;
-    }
+    if (exactSteps_ || refreshEveryStep_ ? levelledOff() : curvePointStepsLevelledOff())
+        stopReason_ = StopReason::noProgress;
     checkStop();
+}
+
+bool Inversion::curvePointStepsLevelledOff() const
+{
+    // The steps of the linear model at the curve points slow down long before the target
+    // as they near it: once chi2 falls by less than 1e-4 of itself over a window the body
+    // has its shape, and the exact steps take over.
+    const int window = options_.progressWindow;
+    if (iterations() - progressFrom_ < window) return false;
+    return chi2_[iterations() - window] - chi2Now_ < 1e-4 * chi2_[iterations() - window];
+}
+
+bool Inversion::levelledOff() const
+{
+    // At the rate of the last `window` accepted steps chi2 would reach the target within
+    // window / tolerance more steps; the loop gives up only when it would not. A chi2 that
+    // has stopped falling (or rose at a resync) gives up one window after it stopped.
+    const int window = options_.progressWindow;
+    if (iterations() - progressFrom_ < window) return false;
+    const double fall = chi2_[iterations() - window] - chi2Now_;
+    return fall < options_.progressTolerance * (chi2Now_ - target_);
 }
 
 void Inversion::interrupt()

@@ -16,6 +16,7 @@
 #include "ForwardModel.h"
 #include "topologyMoves.h"
 #include "NBcont2D.h"
+#include "RampSpeed.h"
 #include "bodyPieces.h"
 #include "surveyAdvice.h"
 #include "regionalFit.h"
@@ -44,8 +45,11 @@ struct InversionOptions {
     double targetChi2 = -1.0;   ///< stop at chi2 <= target; < 0: the number of data used
     double dt = 1.0;            ///< first and largest step (front moves <= 2*dt cells)
     int resync = 5;             ///< accepted steps between full recomputations and refreshes
-    double progressTolerance = 1e-4;  ///< noProgress when chi2 falls by less than this
-    int progressWindow = 10;          ///< fraction over this many accepted steps
+    /// noProgress when chi2 fell over the last progressWindow accepted steps by less than
+    /// this fraction of its excess over the target: at that rate the target lies more than
+    /// progressWindow / progressTolerance steps away.
+    double progressTolerance = 1e-3;
+    int progressWindow = 10;
     bool verbose = false;       ///< one line per accepted step through the printer
     /// When the loop ends (but for an interrupt or a vanished body, after at least one step):
     /// slivers and the pieces the data do not need are removed (bodyPruning.h), pieces whose
@@ -154,6 +158,17 @@ private:
     void moveFront();  // one front step; the band is rebuilt in it for binary coverage
     void refreshBand();  // rebuilds the band around the front, touched pixels collected
     double subspaceStep();  // speed_: the gradient in, the move out; returns the predicted dt
+    // The exact steps of fractional coverage: the move and its length from the linear model
+    // of the whole step over the ramp cells (returns the predicted dt, 0 when the model finds
+    // no descent; sets the step's curvature weight).
+    double planRampStep(bool subspace);
+    void rampResponse(const std::vector<double>& first, const std::vector<double>* second,
+                      std::vector<double>& firstData, std::vector<double>& secondData);
+    void previousMoveAtPoints(std::vector<double>& out) const;
+    void keepMove();  // the accepted step's move, a direction of the next one
+    bool levelledOff() const;  // the noProgress rule over the last progressWindow steps
+    bool curvePointStepsLevelledOff() const;  // the steps before the exact ones have done their part
+    void startExactSteps();    // the loop runs on with the exact steps
     void finish();  // the full model's data and chi2 for the state reached
     double chi2Of(const std::vector<double>& data, LinearFit& fit) const;  // fit: the best linear unknowns
     double massOf(double coveredCells) const;
@@ -195,7 +210,20 @@ private:
     std::unique_ptr<RegionalFit> regional_;
     LinearFit fit_, trialFit_;  // the linear unknowns of data_ and of trialData_
     std::vector<double> residual_;
-    std::vector<double> responseGradient_, responseUniform_, move_;
+    std::vector<double> move_, gradient_;
+    bool subspaceUsed_ = false;  // the step under way takes the subspace move
+    std::vector<double> responseGradient_, responseUniform_;
+    // Fractional coverage, once the steps above fail down to 1/256 of their first trial, for
+    // the subspace move and the gradient alike, and the stop's topology changes and pruning
+    // are made: the exact model's steps from then on.
+    bool exactSteps_ = false;
+    RampSpeed rampSpeed_;  // fractional coverage: the ramp cells and the gradient at the points
+    DerivativeSet derivatives_;
+    std::vector<double> directions_[3], amplitudes_[3], responses_[3];
+    std::vector<double> moveData_, curvatureData_, scratchData_, plannedSpeed_;
+    std::vector<double> previousMove_;  // per cell: the last accepted step's move
+    std::vector<int> previousMoveCells_;
+    bool havePreviousMove_ = false;
     double predictedDecrease_ = 0.0;  // chi2 fall the linear model gives the last subspace move
     bool gradientOnly_ = false;  // the last subspace move failed or was misled: the gradient next
     std::vector<double> chi2_, mass_, dtUsed_;

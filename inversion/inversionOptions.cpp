@@ -76,9 +76,10 @@ std::vector<OptionSpec> makeTable()
                                  "which the band can always follow"));
     table.push_back(
         wholeOption("resync", "resync", 1.0, 5.0, "steps between full recomputations and band rebuilds"));
-    table.push_back(numberOption("tolerance", "tolerance", 0.0, 1.0, false, true, 1e-4,
-                                 "stop with noProgress when chi^2 falls by less than this fraction over "
-                                 "the last 10 accepted steps"));
+    table.push_back(numberOption("tolerance", "tolerance", 0.0, 1.0, false, true, 1e-3,
+                                 "stop with noProgress when chi^2 fell over the last 10 accepted steps by "
+                                 "less than this fraction of its excess over the target (at that rate the "
+                                 "target is more than 10/tolerance steps away)"));
     table.push_back(choiceOption("coverage", {"fractional", "binary"}, true,
                                  "how much of a cell counts: 'fractional' min(1, max(0, 1/2 - Psi)), "
                                  "'binary' 1 where Psi <= 0; the seed model is always 'binary'"));

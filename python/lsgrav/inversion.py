@@ -231,11 +231,15 @@ def invert(observed: ArrayLike, stations: Optional[ArrayLike], section: Any,
         First and largest step, 0 < dt <= 1.
     resync : int, default 5
         Steps between full recomputations and band rebuilds.
-    tolerance : float, default 1e-4
-        Stop with ``"noProgress"`` when chi^2 falls by less than this fraction over the
-        last 10 accepted steps (0 <= tolerance < 1).
+    tolerance : float, default 1e-3
+        Stop with ``"noProgress"`` when chi^2 fell over the last 10 accepted steps by less
+        than this fraction of its excess over the target, a rate that would need more than
+        10/tolerance further steps (0 <= tolerance < 1).
     coverage : {"fractional", "binary"}, optional
         Default fractional for the physical model; the seed model is always binary.
+        Binary coverage is for the seed loop and for forward modelling: its chi^2 changes
+        only when whole cells flip, and inversions with it often stop with
+        ``"noProgress"`` above the target. Inversions should use fractional coverage.
     strike : float, default inf
         Strike length in metres (2.5-D), >= 1e-6; inf for 2-D.
     verbose : bool, default False

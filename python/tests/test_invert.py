@@ -195,7 +195,7 @@ def test_interrupt_keeps_the_state_reached(monkeypatch):
 CHILD = """
 import sys, numpy as np, lsgrav
 from lsgrav.demo import demo_model
-section, stations, truth, start = demo_model(100, 200)
+section, stations, truth, start = demo_model(300, 600)
 g = lsgrav.section_gravity(truth, section, stations, 400.0, coverage="fractional")
 print("started", flush=True)
 try:

@@ -49,7 +49,8 @@ function test_lsgravInvert_warnings ()
   converted = invert (section, single (start), air, {single(observed), int32(stations), int32(400), ...
                                                      single(sigma), {'regional', 'none'}});
   assert (converted.mass(end), reference.mass(end), -1e-5);
-  flags = invert (section, start, air, {(observed > 0.2), stations, 400, true, {'maxIterations', 3}});
+  flags = invert (section, start, air, {(observed > 0.2), stations, 400, true, ...
+                                        {'maxIterations', 3, 'prune', false}});
   assert (flags.iterations <= 3);
 
   % The shipped survey raises nothing either.
