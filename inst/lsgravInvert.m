@@ -150,11 +150,12 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   %                      result = lsgravInvert ('last') returns it.
   %
   %   No stray slivers. When the loop stops for 'target', 'noProgress' or
-  %   'maxIterations' after at least one step, and 'prune' is true, what the data do not
-  %   need is removed: every covered cell none of whose 3 x 3 neighbourhood is
-  %   fully covered (a sheet thinner than a cell, or a speck; fractional coverage), and
-  %   then every connected piece but the largest whose removal raises chi^2 by less
-  %   than sqrt(2 * dataUsed), the spread of chi^2 over the noise alone. Cells of
+  %   'maxIterations' (also at a start that fits already; not with maxIterations 0), and
+  %   'prune' is true, what the data do not need is removed: every covered cell none of
+  %   whose 3 x 3 neighbourhood is fully covered (a sheet thinner than a cell, or a
+  %   speck; fractional coverage), and then every connected piece but the largest
+  %   whose removal raises chi^2 by less than sqrt(2 * dataUsed), the spread of chi^2
+  %   over the noise alone. Cells of
   %   'inside', and the pieces that hold one, stay. The removal is recorded as a step of
   %   dt 0, and the loop then settles again under its stop rules (up to maxIterations
   %   steps in all, or 50 more, whichever is more). When it stops, the removal is tried

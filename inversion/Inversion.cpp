@@ -233,7 +233,7 @@ void Inversion::pruneAndSettle()
 {
     // Settling may leave a speck of its own; the removal is tried again, a few times at most.
     constexpr int mostPrunings = 3;
-    if (prunings_ >= mostPrunings || !options_.prune || iterations() == 0 ||
+    if (prunings_ >= mostPrunings || !options_.prune || options_.maxIterations == 0 ||
         stopReason_ == StopReason::interrupted || stopReason_ == StopReason::bodyVanished)
         return;
     const Pruning pruning = pruneBody(
@@ -930,6 +930,7 @@ bool Inversion::run(double seconds)
     secondsBeforeChunk_ = seconds_;
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - chunkStart_).count(); };
     const double before = seconds_;
+    if (stopReason_ != StopReason::running) pruneAndSettle();  // a start that fits already
     while (stopReason_ == StopReason::running) {
         advance();
         seconds_ = before + elapsed();

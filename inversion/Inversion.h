@@ -51,7 +51,8 @@ struct InversionOptions {
     double progressTolerance = 1e-3;
     int progressWindow = 10;
     bool verbose = false;       ///< one line per accepted step through the printer
-    /// When the loop ends (but for an interrupt or a vanished body, after at least one step):
+    /// When the loop ends (but for an interrupt, a vanished body or maxIterations 0), also at
+    /// a start that already fits:
     /// slivers and the pieces the data do not need are removed (bodyPruning.h), pieces whose
     /// removal raises chi2 by less than sqrt(2 * data used), the spread of chi2 over noise
     /// alone; the loop then settles under its stop rules, up to maxIterations in all or

@@ -245,8 +245,9 @@ def invert(observed: ArrayLike, stations: Optional[ArrayLike], section: Any,
     verbose : bool, default False
         Write one line per accepted step to standard output (a bool, or 0 or 1).
     prune : bool, default True
-        When the loop ends (``"target"``, ``"noProgress"`` or ``"maxIterations"`` after at
-        least one step), remove what the data do not need: every covered cell none of
+        When the loop ends (``"target"``, ``"noProgress"`` or ``"maxIterations"``, also at a
+        start that fits already; not with ``max_iterations=0``), remove what the data do
+        not need: every covered cell none of
         whose 3 x 3 neighbourhood is fully covered (a sheet thinner than a cell, or a speck;
         fractional coverage), then every piece but the largest whose removal raises chi^2
         by less than ``sqrt(2 * data_used)``, the spread of chi^2 over noise alone. Cells

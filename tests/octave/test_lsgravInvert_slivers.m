@@ -28,7 +28,12 @@ function test_lsgravInvert_slivers ()
   assert (abs (r.mass(end) / trueMass - 1) < 0.05, 'mass %g against %g', r.mass(end), trueMass);
   assert (sum ([r.pieces.mass]), r.mass(end), -1e-9);
   assert (r.pieces(1).centroid(1), 600, 10);           % where along the line; depth is loose
-  assert (any (r.dt == 0) && nnz (r.dt == 0) <= 3 && ! any (kept.dt == 0), 'the removals are not steps of dt 0');
+  assert (any (r.dt == 0) && nnz (r.dt == 0) <= 3 && ! any (kept.dt == 0), ...
+          'the removals are not steps of dt 0');
+  % With the default base level the start fits at once: it is pruned all the same.
+  fitting = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma);
+  assert (! any (coverage (fitting.Psi(far))) && numel (fitting.pieces) == 1);
+  assert (abs (fitting.mass(end) / trueMass - 1) < 0.05);
   summary = evalc ('disp (r)');
   assert (! isempty (strfind (summary, '1 piece(s)')), summary);
 
