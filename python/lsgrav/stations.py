@@ -224,6 +224,10 @@ def write_stations(file: Union[str, os.PathLike], stations: Any, data: Optional[
     comment : str, optional
         Written first, as ``#`` comment lines.
 
+    The file is written whole or not at all: into a temporary file beside it, renamed onto
+    it once written (a full disk leaves the target as it was). Numbers of any real dtype
+    are written as doubles.
+
     Raises
     ------
     StationFileError
