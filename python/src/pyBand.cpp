@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace lsgravpy {
 
@@ -10,11 +11,25 @@ namespace {
 
 const GridAllocator mallocGrids = {std::malloc, std::free};
 
-template <class T>
-py::array_t<T, py::array::f_style> gridArray(T* grid, const int* imgSz)
+// The owner of a grid block for the numpy array that shows it: it exists, empty, before the
+// block is handed to it, and frees the block with the last array that refers to it.
+struct GridBlock {
+    void* block = nullptr;
+    ~GridBlock() { std::free(block); }
+};
+
+py::capsule gridOwner()
 {
-    const py::capsule release(grid, [](void* block) { std::free(block); });
-    return py::array_t<T, py::array::f_style>({imgSz[0], imgSz[1]}, grid, release);
+    auto owner = std::make_unique<GridBlock>();
+    py::capsule capsule(owner.get(), [](void* held) { delete static_cast<GridBlock*>(held); });
+    owner.release();
+    return capsule;
+}
+
+template <class T>
+py::array_t<T, py::array::f_style> gridArray(T* grid, const int* imgSz, const py::capsule& owner)
+{
+    return py::array_t<T, py::array::f_style>({imgSz[0], imgSz[1]}, grid, owner);
 }
 
 // The value of one field as the Python Band holds it, from the table's extent and element;
@@ -90,8 +105,15 @@ void PyBand::read(py::handle band, NBstructForm form)
 
 py::dict PyBand::toFields(NBstructForm form)
 {
+    // Every array and field exists before the grids leave the container: a failure on the
+    // way leaves them the container's, which frees them.
+    const py::capsule psiOwner = gridOwner(), locNBOwner = gridOwner();
+    py::dict fields =
+        fieldsWithGrids(*this, form, gridArray(Psi, imgSz, psiOwner), gridArray(locNB, imgSz, locNBOwner));
+    static_cast<GridBlock*>(psiOwner.get_pointer())->block = Psi;
+    static_cast<GridBlock*>(locNBOwner.get_pointer())->block = locNB;
     handOverGrids();
-    return fieldsWithGrids(*this, form, gridArray(Psi, imgSz), gridArray(locNB, imgSz));
+    return fields;
 }
 
 py::dict bandFields(const NBcont& band, NBstructForm form)

@@ -266,6 +266,14 @@ TEST_P(AllocationFailure, PrintsTheLineThrowsTheTextAndLeaksNothing)
     EXPECT_EQ(thrown, c.text);
     EXPECT_EQ(printed, c.text);  // puts adds back the newline that the printed line lacks
     EXPECT_EQ(standin::liveAllocations(), before) << "arrays or blocks of the failed step survive";
+    if (band) {  // the failed write left the grids with the container: a second write takes them
+        standin::failMallocAfter(0);
+        mxArray* written = band->convertCpp2Mex();
+        EXPECT_TRUE(std::equal(band->Psi, band->Psi + 90, mxGetPr(field(written, "Psi"))));
+        EXPECT_EQ(static_cast<void*>(mxGetPr(field(written, "Psi"))), static_cast<void*>(band->Psi));
+        band.reset();
+        mxDestroyArray(written);
+    }
     band.reset();
     mxDestroyArray(s);
 }
