@@ -133,12 +133,14 @@ def test_writer_refusals(tmp_path):
              ({"sigma": [0.1, np.nan]}, "badSigma"),
              ({"digits": 20}, "badOption"),
              ({"gravity_unit": "g"}, "badUnit"),
-             ({"file": tmp_path / "w.csv" / "x.csv"}, "cannotWrite")]
+             ({"file": tmp_path / "w.csv" / "x.csv"}, "cannotWrite"),
+             ({"file": "/dev/full"}, "cannotWrite")]
     for change, reason in cases:
         args = {"file": file, "stations": STATIONS, "data": DATA, **change}
         with pytest.raises(lsgrav.StationFileError) as refused:
             lsgrav.write_stations(**args)
         assert refused.value.identifier == f"lsgrav:lsgravWriteStations:{reason}", change
+    assert sorted(p.name for p in tmp_path.iterdir()) == [], "a refused write leaves a file"
 
 
 def test_a_dataframe_round_trip(tmp_path):
