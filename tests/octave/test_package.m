@@ -60,7 +60,7 @@ function code = child_code (work, archive)
     'assert (max (abs (g(:) - full(:))) <= 1e-9 * max (abs (full(:))));'
     'pkg (''unload'', ''lsgrav'');'
     'pkg (''uninstall'', ''-local'', ''lsgrav'');'
-    'assert (isempty (pkg (''list'')) && ! exist (fullfile (work, ''share'', ''lsgrav-0.1.0''), ''dir''));'
+    'assert (isempty (pkg (''list'')) && isempty (glob (fullfile (work, ''share'', ''lsgrav-*''))));'
     'disp (''lsgrav package: ok'');'
   }, "\n");
 end
