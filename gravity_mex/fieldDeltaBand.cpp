@@ -6,6 +6,7 @@
 #include "GravCalcFast.h"
 #include "gravityArguments.h"
 #include "mexModule.h"
+#include "seedGravityOutput.h"
 #include "workers.h"
 
 #include <vector>
@@ -22,17 +23,12 @@ void updateField(mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const double* rhos = gravityArguments::densities(hostArrayView(prhs[3]));
     const double* gridinfo = gravityArguments::gridinfo(hostArrayView(prhs[4]), grid);
 
-    const int S = grid.gridSz[2];
-    plhs[0] = mxCreateDoubleMatrix(S, 2, mxREAL);
-    double* gcalc = mxGetPr(plhs[0]);
+    double* gcalc = seedGravityOutput(plhs, grid);
     const int maxThreads = lsgrav::parallel::threadLimit();
     const std::vector<int> changedList(changed.entries, changed.entries + changed.count);
     const int status = GravCalcFast2D::updateGravCalc_NBparallel(prevValues, changedList, grid.gridSz,
                                                                  grid.Psi, rhos, gridinfo, gcalc, maxThreads);
-    if (status > 0)
-        mexPrintf(nrhs > 5 ? "ERROR %d in C++:fieldDeltaBand precomp from fieldDeltaBand\n"
-                           : "ERROR %d in C++:fieldDeltaBand from fieldDeltaBand\n",
-                  status);
+    reportGravityStatus(status, nrhs > 5 ? "C++:fieldDeltaBand precomp" : "C++:fieldDeltaBand", names.module);
 }
 
 }  // namespace

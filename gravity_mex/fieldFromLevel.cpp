@@ -3,6 +3,7 @@
 #include "GravCalcFast.h"
 #include "gravityArguments.h"
 #include "mexModule.h"
+#include "seedGravityOutput.h"
 #include "workers.h"
 
 namespace {
@@ -18,18 +19,13 @@ void computeField(mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const double* cacheRinv3 =
         cached ? gravityArguments::kernelCache(hostArrayView(prhs[3]), grid, gridinfo) : nullptr;
 
-    const int S = grid.gridSz[2];
-    plhs[0] = mxCreateDoubleMatrix(S, 2, mxREAL);
-    double* gcalc = mxGetPr(plhs[0]);
+    double* gcalc = seedGravityOutput(plhs, grid);
     const int maxThreads = lsgrav::parallel::threadLimit();
     const int status =
         cached ? GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, cacheRinv3, gcalc,
                                                 maxThreads)
                : GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rhos, gridinfo, gcalc, maxThreads);
-    if (status > 0)
-        mexPrintf(cached ? "ERROR %d in C++:2D:GravCalc_LS precomp from fieldFromLevel\n"
-                         : "ERROR %d in C++:2D:GravCalc_LS from fieldFromLevel\n",
-                  status);
+    reportGravityStatus(status, cached ? "C++:2D:GravCalc_LS precomp" : "C++:2D:GravCalc_LS", names.module);
 }
 
 }  // namespace

@@ -69,17 +69,17 @@ inline void describeCurrentException(const ModuleNames& names, PendingHostError&
         return;
     } catch (const char* text) {
         std::snprintf(error.text, sizeof error.text, "%s", text);
-    } catch (const std::bad_alloc&) {
-        reason = names.outOfMemory;
-        std::snprintf(error.text, sizeof error.text, "out of memory: %s needs more memory than is available",
-                      names.module);
-    } catch (const std::length_error&) {
-        reason = names.outOfMemory;
-        std::snprintf(error.text, sizeof error.text, "out of memory: %s needs more memory than is available",
-                      names.module);
     } catch (const std::exception& failure) {
-        std::snprintf(error.text, sizeof error.text, "unexpected failure inside the module: %s",
-                      failure.what());
+        const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ||
+                                 dynamic_cast<const std::length_error*>(&failure) != nullptr;
+        if (outOfMemory) {
+            reason = names.outOfMemory;
+            std::snprintf(error.text, sizeof error.text,
+                          "out of memory: %s needs more memory than is available", names.module);
+        } else {
+            std::snprintf(error.text, sizeof error.text, "unexpected failure inside the module: %s",
+                          failure.what());
+        }
     } catch (...) {
         std::snprintf(error.text, sizeof error.text, "unexpected failure inside the module");
     }

@@ -60,6 +60,14 @@ py::list bandFieldKinds()
     return kinds;
 }
 
+// A gravity routine's status other than 0 raises EngineError with the line the module prints.
+void checkGravityStatus(int status, const char* label, const char* module)
+{
+    if (status <= 0) return;
+    const std::string text = "ERROR " + std::to_string(status) + " in " + label + " from " + module;
+    raiseEngineError(module, text.c_str());
+}
+
 py::dict bandInit(py::handle Psi, py::handle bw, py::handle alpha, py::handle dt, py::handle curvePts)
 {
     return translatingErrors("bandInit", [&] {
@@ -136,11 +144,7 @@ py::array fieldFromLevel(py::handle Psi, py::handle rhos, py::handle gridinfo, p
                                                              threads)
                             : GravCalcFast2D::GravCalc_LSfft(grid.gridSz, grid.Psi, rho, info, out, threads);
         }
-        if (status > 0) {
-            const std::string text = "ERROR " + std::to_string(status) + " in C++:2D:GravCalc_LS" +
-                                     (cached ? " precomp" : "") + " from fieldFromLevel";
-            raiseEngineError(module, text.c_str());
-        }
+        checkGravityStatus(status, cached ? "C++:2D:GravCalc_LS precomp" : "C++:2D:GravCalc_LS", module);
         return py::array(gcalc);
     });
 }
@@ -167,11 +171,7 @@ py::array fieldDeltaBand(py::handle prevValues, py::handle changedList, py::hand
             status = GravCalcFast2D::updateGravCalc_NBparallel(before, list, grid.gridSz, grid.Psi, rho, info,
                                                                out, lsgrav::parallel::threadLimit());
         }
-        if (status > 0) {
-            const std::string text =
-                "ERROR " + std::to_string(status) + " in C++:fieldDeltaBand from fieldDeltaBand";
-            raiseEngineError(module, text.c_str());
-        }
+        checkGravityStatus(status, "C++:fieldDeltaBand", module);
         return py::array(gcalc);
     });
 }
