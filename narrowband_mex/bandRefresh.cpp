@@ -9,14 +9,9 @@ const ModuleNames names = {"bandRefresh", "engine", "engine"};
 
 void refreshBand(mxArray* plhs[], const mxArray* prhs[])
 {
-    const auto band = readBandOrReport(prhs[0], NBstructForm::withoutDt, plhs);
-    if (!band) return;
-    const int status = band->bandRefresh();
-    if (status != 0) {
-        reportEngineFailure(status, "C++:bandRefresh", names.module);
-        return;
-    }
-    plhs[0] = band->convertCpp2Mex();
+    runBandOperation({names.module, NBstructForm::withoutDt, false}, prhs[0], plhs, {}, [](mxNBcont& band) {
+        return FrontStepStatus{band.bandRefresh(), "C++:bandRefresh"};
+    });
 }
 
 }  // namespace

@@ -22,20 +22,11 @@ void waitForCharacter()
 
 void stepFront(mxArray* plhs[], const mxArray* prhs[])
 {
-    const auto band = readBandOrReport(prhs[0], NBstructForm::full, plhs, [&](const mxNBcont& read) {
-        bandStructure::checkPerturbation(hostArrayView(prhs[1]), read);
-    });
-    if (!band) {
-        waitForCharacter();
-        return;
-    }
-    const FrontStepStatus step = advanceFront(*band, mxGetPr(prhs[1]));
-    if (step.status != 0) {
-        plhs[0] = mxCreateDoubleMatrix(0, 0, mxREAL);
-        reportEngineFailure(step.status, step.failedOperation, names.module);
-        return;
-    }
-    plhs[0] = band->convertCpp2Mex();
+    const bool read = runBandOperation(
+        {names.module, NBstructForm::full, true}, prhs[0], plhs,
+        [&](const mxNBcont& band) { bandStructure::checkPerturbation(hostArrayView(prhs[1]), band); },
+        [&](mxNBcont& band) { return advanceFront(band, mxGetPr(prhs[1])); });
+    if (!read) waitForCharacter();
 }
 
 }  // namespace

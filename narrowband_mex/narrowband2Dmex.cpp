@@ -231,6 +231,22 @@ std::unique_ptr<mxNBcont> readBandOrReport(const mxArray* s, NBstructForm form, 
     return nullptr;
 }
 
+bool runBandOperation(const BandModule& m, const mxArray* s, mxArray* plhs[],
+                      const std::function<void(const mxNBcont&)>& check,
+                      const std::function<FrontStepStatus(mxNBcont&)>& operation)
+{
+    const auto band = readBandOrReport(s, m.form, plhs, check);
+    if (!band) return false;
+    const FrontStepStatus step = operation(*band);
+    if (step.status != 0) {
+        if (m.emptyResultOnFailure) plhs[0] = mxCreateDoubleMatrix(0, 0, mxREAL);
+        reportEngineFailure(step.status, step.failedOperation, m.module);
+        return true;
+    }
+    plhs[0] = band->convertCpp2Mex();
+    return true;
+}
+
 void reportEngineFailure(int status, const char* label, const char* module)
 {
     std::printf("ERROR %d in %s called from %s.  Aborting...\n", status, label, module);

@@ -39,4 +39,19 @@ std::unique_ptr<mxNBcont> readBandOrReport(const mxArray* s, NBstructForm form, 
 /// The error line of an engine operation that returned a non-zero status, on standard output.
 void reportEngineFailure(int status, const char* label, const char* module);
 
+/// What the level-set modules differ in around their engine operation: the name, the form
+/// they read and write, and whether a failing status leaves a 0x0 result (else none).
+struct BandModule {
+    const char* module;
+    NBstructForm form;
+    bool emptyResultOnFailure;
+};
+
+/// The body of a level-set module: reads s (readBandOrReport, with check), runs operation on
+/// the band and writes the band into plhs[0], or reports a failing status
+/// (reportEngineFailure). Returns false when the structure was refused.
+bool runBandOperation(const BandModule& m, const mxArray* s, mxArray* plhs[],
+                      const std::function<void(const mxNBcont&)>& check,
+                      const std::function<FrontStepStatus(mxNBcont&)>& operation);
+
 #endif
