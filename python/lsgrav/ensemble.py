@@ -77,13 +77,24 @@ def _start_text(start: Any) -> str:
     return repr(start)
 
 
+@dataclass(frozen=True)
+class FromData:
+    """A start model that travels as nothing: the start :func:`lsgrav.invert` builds from
+    each member's own data (``start_psi`` None), after the member's noise is drawn."""
+
+    def psi(self, section) -> None:
+        """None: :func:`lsgrav.invert` builds the start from the data."""
+        return None
+
+
 # ---------------------------------------------------------------- problems and members
 
 @dataclass(eq=False)
 class Problem:
     """One profile's inversion: the arguments of :func:`lsgrav.invert` that every member on
     it shares. ``start`` is an M x N level set or a start model (:class:`Slab`,
-    :class:`HalfSpace`); ``options`` are further keyword arguments of ``invert``."""
+    :class:`HalfSpace`, :class:`FromData`); ``options`` are further keyword arguments of
+    ``invert``."""
 
     observed: Any
     stations: Any
@@ -182,7 +193,8 @@ def alpha_members(problem: Problem, alphas: Iterable[float]) -> List[Member]:
 
 
 def start_members(problem: Problem, starts: Iterable[Any]) -> List[Member]:
-    """One member per start model (a :class:`Slab`, :class:`HalfSpace` or an M x N array)."""
+    """One member per start model (a :class:`Slab`, :class:`HalfSpace`, :class:`FromData` or
+    an M x N array)."""
     return [Member(problem, f"start {i}: {_start_text(s)}", start=s) for i, s in enumerate(starts)]
 
 

@@ -167,3 +167,13 @@ def test_many_profiles_give_one_result_each(client, tmp_path):
         assert len(results[name].members) == 2
     figure = results["west"].plot(tmp_path / "west.png")
     assert figure.read_bytes()[:4] == b"\x89PNG"
+
+
+def test_a_start_from_the_data_is_built_from_each_members_data():
+    # The member of FromData is the inversion from start_psi None.
+    problem = disc_problem()
+    members = ensemble.start_members(problem, [ensemble.FromData(), ensemble.Slab(40, 160)])
+    result = ensemble.run_serial(members)
+    direct = lsgrav.invert(problem.observed, problem.stations, problem.section, 400.0, None,
+                           sigma=problem.sigma, **problem.options)
+    np.testing.assert_array_equal(result.members[0].inside, direct.Psi <= 0)
