@@ -13,6 +13,7 @@
 #include "bodyPruning.h"
 #include "inversionOptions.h"
 #include "lsgravError.h"
+#include "parallelFor.h"
 #include "weightedData.h"
 #include "zeroCrossingPoints.h"
 #include "RampSpeed.h"
@@ -41,6 +42,21 @@ void require(bool condition, const char* reason, const std::string& text)
 std::string sizeText(long rows, long columns)
 {
     return std::to_string(rows) + " x " + std::to_string(columns);
+}
+
+// The loops over touched cells run in ranges of kCellSpan cells, a worker for each
+// kCellsPerWorker cells (each a few nanoseconds, mostly the reads of scattered cells).
+constexpr std::size_t kCellSpan = 1024;
+constexpr double kCellsPerWorker = 4096;
+
+// out[i] = value(i) for i < count, on the pool; each value depends on i alone.
+template <class Value>
+void valuesOnPool(std::size_t count, std::vector<double>& out, Value value)
+{
+    out.resize(count);
+    lsgrav::parallel::parallelRanges(count, kCellSpan, kCellsPerWorker, [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) out[i] = value(i);
+    });
 }
 
 void checkEngine(const FrontStepStatus& status)
@@ -481,11 +497,14 @@ void Inversion::coverageChanges()
     changedCells_.clear();
     coverageChange_.clear();
     const Coverage rule = model_->coverage();
-    for (int k : touched_) {
-        const double change = coverageOf(current_.Psi[k], rule) - coverageOf(previous_.Psi[k], rule);
-        if (change == 0.0) continue;
-        changedCells_.push_back(k);
-        coverageChange_.push_back(change);
+    valuesOnPool(touched_.size(), touchedChange_, [&](std::size_t i) {
+        const int k = touched_[i];
+        return coverageOf(current_.Psi[k], rule) - coverageOf(previous_.Psi[k], rule);
+    });
+    for (std::size_t i = 0; i < touched_.size(); ++i) {
+        if (touchedChange_[i] == 0.0) continue;
+        changedCells_.push_back(touched_[i]);
+        coverageChange_.push_back(touchedChange_[i]);
     }
 }
 
@@ -504,10 +523,14 @@ void Inversion::sortTouched()
 void Inversion::copyBand(const NBcont& from, NBcont& to)
 {
     sortTouched();
-    for (int k : touchedSorted_) {
-        to.Psi[k] = from.Psi[k];
-        to.locNB[k] = from.locNB[k];
-    }
+    lsgrav::parallel::parallelRanges(touchedSorted_.size(), kCellSpan, kCellsPerWorker,
+                                     [&](std::size_t a, std::size_t b) {
+                                         for (std::size_t i = a; i < b; ++i) {
+                                             const int k = touchedSorted_[i];
+                                             to.Psi[k] = from.Psi[k];
+                                             to.locNB[k] = from.locNB[k];
+                                         }
+                                     });
     bandFields::copyBandState(from, to);
 }
 
@@ -609,8 +632,7 @@ void Inversion::updateTrialData(const std::vector<int>& cells)
 
 void Inversion::holdValuesBeforeRefresh()
 {
-    beforeRefresh_.resize(touched_.size());
-    for (std::size_t i = 0; i < touched_.size(); ++i) beforeRefresh_[i] = current_.Psi[touched_[i]];
+    valuesOnPool(touched_.size(), beforeRefresh_, [&](std::size_t i) { return current_.Psi[touched_[i]]; });
 }
 
 void Inversion::addRefreshChanges()
@@ -623,10 +645,14 @@ void Inversion::addRefreshChanges()
     const std::size_t held = beforeRefresh_.size();
     refreshCells_.clear();
     heldPositions_.clear();
-    for (std::size_t i = 0; i < touched_.size(); ++i) {
+    valuesOnPool(touched_.size(), touchedChange_, [&](std::size_t i) {
         const int k = touched_[i];
         const double before = i < held ? beforeRefresh_[i] : previous_.Psi[k];
-        const double change = coverageOf(current_.Psi[k], rule) - coverageOf(before, rule);
+        return coverageOf(current_.Psi[k], rule) - coverageOf(before, rule);
+    });
+    for (std::size_t i = 0; i < touched_.size(); ++i) {
+        const int k = touched_[i];
+        const double change = touchedChange_[i];
         if (change == 0.0) continue;
         refreshCells_.push_back(k);
         if (i < held) heldPositions_.push_back(i);

@@ -203,6 +203,7 @@ private:
     std::vector<int> touched_, changedCells_;
     std::vector<int> touchedSorted_, bucketStart_;
     std::vector<double> coverageChange_;
+    std::vector<double> touchedChange_;  // per touched cell: its coverage change (0 for most)
     std::vector<unsigned char> isTouched_;
     double chi2Now_ = 0.0, coveredCells_ = 0.0, target_ = 0.0, dt_ = 1.0, dtSmallest_ = 0.0;
     int dataUsed_ = 0;

@@ -132,16 +132,21 @@ private:
     // Keeps changedInd to the pixels whose inside/outside state changed over the call.
     void helperNBRecordStateChanges(const std::vector<int>& stateChanged);
 
-    void helperFindBandNeighbours(BandNeighbourList& neighbours) const;
-    void helperFillFirstDerivs(const BandNeighbourList& neighbours, DerivativeSet& derivs) const;
+    // The passes of the step over the band positions [first, last), into buffers of the band's size.
+    void helperFindBandNeighbours(BandNeighbourList& neighbours, int first, int last) const;
+    void helperFillFirstDerivs(const BandNeighbourList& neighbours, DerivativeSet& derivs, int first,
+                               int last) const;
+    void helperApplyGradientNorm(const DerivativeSet& derivs, int first, int last);
     void helperFillKappa(const BandNeighbourList& neighbours, const DerivativeSet& derivs,
-                         std::vector<double>& kappa) const;
+                         std::vector<double>& kappa, int first, int last) const;
 
     // Work buffers of updatePsi and bandRefresh, kept between steps: once they have the
     // band's size a step allocates nothing.
     BandNeighbourList stepNeighbours;
     DerivativeSet stepDerivs;
     std::vector<double> stepKappa;
+    std::vector<double> stepRangeLargest;     // per range of positions: the largest |F|
+    std::vector<unsigned char> stepCrossed;  // per position: crossed between inside and outside
     std::vector<int> refreshStateChanged;
 };
 

@@ -3,10 +3,12 @@
 // update of Psi; the refresh that follows is the container's (NBcont2D.cpp).
 #include "NBcont2D.h"
 #include "lsgravError.h"
+#include "parallelFor.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -27,6 +29,23 @@ constexpr double kFarSquared = 1e9;
 
 // Fewer windowed positions than this are searched exactly by helperNearestCurvePtLayer0b.
 constexpr int kExactPositions = 200;
+
+// The band's passes run in ranges of this many positions, a worker for each
+// kPositionsPerWorker of them (a few nanoseconds each; waking a worker costs microseconds).
+constexpr std::size_t kBandSpan = 1024;
+constexpr double kPositionsPerWorker = 4096;
+
+// Calls pass(first, last) over the band positions [0, size) in ranges of kBandSpan, on the
+// pool's threads when the band is worth them.
+template <class Pass>
+void overBand(int size, Pass&& pass)
+{
+    lsgrav::parallel::parallelRanges(static_cast<std::size_t>(size), kBandSpan, kPositionsPerWorker,
+                                     [&](std::size_t first, std::size_t last) {
+                                         pass(static_cast<int>(first), static_cast<int>(last));
+                                     });
+}
+
 
 const char* const kNoCurvePoints = "ERROR: no curve points for the pixels of layer 0";
 
@@ -179,9 +198,16 @@ int attachNearestExactly(NBcont& band, int first, int last, int carried)
     if (band.curveCol.empty()) throw lsgrav::ArgumentError(lsgrav::ArgumentKind::value, "noCurvePoints", kNoCurvePoints);
     const CurvePointBuckets buckets(band, first, last);
     const int M = band.imgSz[0];
+    // Each pixel's own choice (-1 for none) on the pool, then the carries in band order.
+    overBand(last - first, [&](int from, int to) {
+        for (int p = first + from; p < first + to; ++p)
+            band.velExtInd[p] = buckets.nearest(band.indices[p] % M, band.indices[p] / M, -1);
+    });
     for (int p = first; p < last; ++p) {
-        carried = buckets.nearest(band.indices[p] % M, band.indices[p] / M, carried);
-        band.velExtInd[p] = carried;
+        if (band.velExtInd[p] < 0)
+            band.velExtInd[p] = carried;
+        else
+            carried = band.velExtInd[p];
     }
     return carried;
 }
@@ -396,12 +422,10 @@ void secondDifferences(const double* psi, int k, int step, int next, int prev,
 
 }  // namespace
 
-void NBcont::helperFindBandNeighbours(BandNeighbourList& neighbours) const
+void NBcont::helperFindBandNeighbours(BandNeighbourList& neighbours, int first, int last) const
 {
-    const int size = bandSize(*this);
-    sizeBuffer(neighbours, size, kDerivsText);
     const int M = imgSz[0], N = imgSz[1];
-    for (int i = 0; i < size; ++i) {
+    for (int i = first; i < last; ++i) {
         const int k = indices[i];
         const int r = k % M, c = k / M;
         neighbours[i] = {c != N - 1 ? locNB[k + M] : -1, c != 0 ? locNB[k - M] : -1,
@@ -409,13 +433,11 @@ void NBcont::helperFindBandNeighbours(BandNeighbourList& neighbours) const
     }
 }
 
-void NBcont::helperFillFirstDerivs(const BandNeighbourList& neighbours, DerivativeSet& derivs) const
+void NBcont::helperFillFirstDerivs(const BandNeighbourList& neighbours, DerivativeSet& derivs, int first,
+                                   int last) const
 {
-    const int size = bandSize(*this);
-    for (std::vector<double>& slot : derivs) sizeBuffer(slot, size, kDerivsText);
-
     const int M = imgSz[0];
-    for (int i = 0; i < size; ++i) {
+    for (int i = first; i < last; ++i) {
         const int k = indices[i];
         const std::array<int, 4>& nb = neighbours[i];
         firstDifferences(Psi[k], nb[kNextCol] >= 0, nb[kNextCol] >= 0 ? Psi[k + M] : 0.0, nb[kPrevCol] >= 0,
@@ -429,17 +451,21 @@ void NBcont::helperFillFirstDerivs(const BandNeighbourList& neighbours, Derivati
 
 DerivativeSet NBcont::helperCalcFirstDerivs() const
 {
+    const int size = bandSize(*this);
     BandNeighbourList neighbours;
-    helperFindBandNeighbours(neighbours);
+    sizeBuffer(neighbours, size, kDerivsText);
     DerivativeSet derivs;
-    helperFillFirstDerivs(neighbours, derivs);
+    for (std::vector<double>& slot : derivs) sizeBuffer(slot, size, kDerivsText);
+    overBand(size, [&](int first, int last) {
+        helperFindBandNeighbours(neighbours, first, last);
+        helperFillFirstDerivs(neighbours, derivs, first, last);
+    });
     return derivs;
 }
 
-int NBcont::helperApplyNGrPsi(const DerivativeSet& derivs)
+void NBcont::helperApplyGradientNorm(const DerivativeSet& derivs, int first, int last)
 {
-    const int size = bandSize(*this);
-    for (int i = 0; i < size; ++i) {
+    for (int i = first; i < last; ++i) {
         const double speed = pertExt[i];
         const double fc = derivs[kForwardCol][i], bc = derivs[kBackwardCol][i];
         const double fr = derivs[kForwardRow][i], br = derivs[kBackwardRow][i];
@@ -459,19 +485,21 @@ int NBcont::helperApplyNGrPsi(const DerivativeSet& derivs)
         }
         pertExt[i] = std::sqrt(sum) * speed;
     }
+}
+
+int NBcont::helperApplyNGrPsi(const DerivativeSet& derivs)
+{
+    overBand(bandSize(*this), [&](int first, int last) { helperApplyGradientNorm(derivs, first, last); });
     return 0;
 }
 
 void NBcont::helperFillKappa(const BandNeighbourList& neighbours, const DerivativeSet& derivs,
-                             std::vector<double>& kappa) const
+                             std::vector<double>& kappa, int first, int last) const
 {
-    const int size = bandSize(*this);
-    sizeBuffer(kappa, size, kKappaText);
-
     const int M = imgSz[0];
     const std::vector<double>& X = derivs[kCentralCol];
     const std::vector<double>& Y = derivs[kCentralRow];
-    for (int j = 0; j < size; ++j) {
+    for (int j = first; j < last; ++j) {
         const int k = indices[j];
         const std::array<int, 4>& nb = neighbours[j];
         double f, l, g, gRow;
@@ -486,10 +514,15 @@ void NBcont::helperFillKappa(const BandNeighbourList& neighbours, const Derivati
 
 std::vector<double> NBcont::helperCalcKappaNGrPsi(const DerivativeSet& derivs) const
 {
+    const int size = bandSize(*this);
     BandNeighbourList neighbours;
-    helperFindBandNeighbours(neighbours);
+    sizeBuffer(neighbours, size, kDerivsText);
     std::vector<double> kappa;
-    helperFillKappa(neighbours, derivs, kappa);
+    sizeBuffer(kappa, size, kKappaText);
+    overBand(size, [&](int first, int last) {
+        helperFindBandNeighbours(neighbours, first, last);
+        helperFillKappa(neighbours, derivs, kappa, first, last);
+    });
     return kappa;
 }
 
@@ -497,19 +530,36 @@ int NBcont::updatePsi()
 {
     const double curvatureWeight = alpha;
     const double stepFactor = dt;
-    helperFindBandNeighbours(stepNeighbours);
-    helperFillFirstDerivs(stepNeighbours, stepDerivs);
-    helperApplyNGrPsi(stepDerivs);
-    helperFillKappa(stepNeighbours, stepDerivs, stepKappa);
-    const std::vector<double>& kappa = stepKappa;
-
     const int size = bandSize(*this);
+    sizeBuffer(stepNeighbours, size, kDerivsText);
+    for (std::vector<double>& slot : stepDerivs) sizeBuffer(slot, size, kDerivsText);
+    // Each pass reads what the one before wrote at other positions, so each is one job; a
+    // position's values depend on the position only.
+    overBand(size, [&](int first, int last) {
+        helperFindBandNeighbours(stepNeighbours, first, last);
+        helperFillFirstDerivs(stepNeighbours, stepDerivs, first, last);
+        helperApplyGradientNorm(stepDerivs, first, last);
+    });
+    sizeBuffer(stepKappa, size, kKappaText);
+    sizeBuffer(stepRangeLargest, static_cast<int>((size + kBandSpan - 1) / kBandSpan), kKappaText);
+    sizeBuffer(stepCrossed, size, kKappaText);
+    // The combined speed and, per range, its largest magnitude (NaN when one is not finite).
+    overBand(size, [&](int first, int last) {
+        helperFillKappa(stepNeighbours, stepDerivs, stepKappa, first, last);
+        double largest = -1.0;
+        bool finite = true;
+        for (int i = first; i < last; ++i) {
+            pertExt[i] = pertExt[i] - curvatureWeight * stepKappa[i];
+            largest = std::max(largest, std::fabs(pertExt[i]));
+            finite = finite && std::isfinite(pertExt[i]);
+        }
+        stepRangeLargest[first / kBandSpan] = finite ? largest : NAN;
+    });
     double fmax = -1.0;
     bool finite = true;
-    for (int i = 0; i < size; ++i) {
-        pertExt[i] = pertExt[i] - curvatureWeight * kappa[i];
-        if (std::fabs(pertExt[i]) > fmax) fmax = std::fabs(pertExt[i]);
-        finite = finite && std::isfinite(pertExt[i]);
+    for (double largest : stepRangeLargest) {
+        fmax = std::max(fmax, largest);
+        finite = finite && !std::isnan(largest);
     }
     // Values near the limit of double overflow in the differences; a step from them would
     // hand back a grid of NaN, so it is refused before Psi changes.
@@ -535,14 +585,18 @@ int NBcont::updatePsi()
     }
 
     // Pixels that cross between outside (Psi > 0) and inside are what the gravity update needs.
+    overBand(size, [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            const int k = indices[i];
+            const bool wasOutside = Psi[k] > 0.0;
+            pertExt[i] = scale * pertExt[i];
+            Psi[k] = Psi[k] - pertExt[i];
+            stepCrossed[i] = (Psi[k] > 0.0) != wasOutside;
+        }
+    });
     changedInd.reserve(curveCol.size());
-    for (int i = 0; i < size; ++i) {
-        const int k = indices[i];
-        const bool wasOutside = Psi[k] > 0.0;
-        pertExt[i] = scale * pertExt[i];
-        Psi[k] = Psi[k] - pertExt[i];
-        if ((Psi[k] > 0.0) != wasOutside) changedInd.push_back(k);
-    }
+    for (int i = 0; i < size; ++i)
+        if (stepCrossed[i]) changedInd.push_back(indices[i]);
     return 0;
 }
 

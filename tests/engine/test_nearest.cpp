@@ -41,13 +41,13 @@ struct RandomCase {
     std::vector<double> rows, cols;
 };
 
-RandomCase randomCase(std::mt19937& rng)
+RandomCase randomCase(std::mt19937& rng, int smallestSide, int largestSide)
 {
-    std::uniform_int_distribution<int> sizeDist(1, 40);
+    std::uniform_int_distribution<int> sizeDist(smallestSide, largestSide);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     RandomCase c;
     c.M = sizeDist(rng);
-    c.N = (rng() % 4 == 0) ? 1 : sizeDist(rng);
+    c.N = (smallestSide == 1 && rng() % 4 == 0) ? 1 : sizeDist(rng);
     const double share = 0.05 + 0.95 * unit(rng);
     for (int k = 0; k < c.M * c.N; ++k)
         if (unit(rng) < share) c.pixels.push_back(k);
@@ -85,9 +85,10 @@ RandomCase randomCase(std::mt19937& rng)
 
 TEST(NearestCurvePoint, FastSearchEqualsExhaustiveOnRandomCases)
 {
+    // Every 50th grid is large: its layer 0 is searched in many ranges on several threads.
     std::mt19937 rng(20240611);
     for (int trial = 0; trial < 300; ++trial) {
-        const RandomCase c = randomCase(rng);
+        const RandomCase c = trial % 50 == 0 ? randomCase(rng, 150, 250) : randomCase(rng, 1, 40);
         Layer0Band fixture(c.M, c.N, c.pixels);
         fixture.band.curveRow = c.rows;
         fixture.band.curveCol = c.cols;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -80,37 +81,58 @@ TEST(LevelSetStep, CallingTwiceAppendsTwice)
 
 TEST(LevelSetStep, LargestChangeIsTwiceDtAndBandOrderDoesNotMatter)
 {
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    const int M = 17, N = 23;
-    std::vector<double> psi(M * N);
-    for (int c = 0; c < N; ++c)
-        for (int r = 0; r < M; ++r)
-            psi[r + c * M] =
-                0.05 * (r - 8.3) * (r - 8.3) + 0.03 * (c - 11.7) * (c - 11.7) - 4.0 + 0.2 * unit(rng);
-    std::vector<int> pixels(M * N);
-    for (int k = 0; k < M * N; ++k) pixels[k] = k;
-    std::vector<int> shuffled = pixels;
-    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    // The large grid's band is updated in many ranges of positions, on several threads when
+    // the thread count allows: each pixel's new value, and the record of the crossings in
+    // band order, must not depend on which range or thread handled it.
+    struct Case {
+        int M, N;
+        const char* threads;
+    } cases[] = {{17, 23, nullptr}, {130, 150, "1"}, {130, 150, "8"}};
+    for (const Case& size : cases) {
+        SCOPED_TRACE(testing::Message() << size.M << " x " << size.N << " threads "
+                                        << (size.threads ? size.threads : "default"));
+        if (size.threads) setenv("LSGRAV_NUM_THREADS", size.threads, 1);
+        const int M = size.M, N = size.N;
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<double> psi(M * N);
+        for (int c = 0; c < N; ++c)
+            for (int r = 0; r < M; ++r) {
+                const double dr = (r - 0.49 * M) / M * 17, dc = (c - 0.51 * N) / N * 23;
+                psi[r + c * M] = 0.05 * dr * dr + 0.03 * dc * dc - 4.0 + 0.2 * unit(rng);
+            }
+        std::vector<int> pixels(M * N);
+        for (int k = 0; k < M * N; ++k) pixels[k] = k;
+        std::vector<int> shuffled = pixels;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
 
-    HandBuiltBand ordered(M, N, psi, {layerOf(pixels)});
-    HandBuiltBand reordered(M, N, psi, {layerOf(shuffled)});
-    for (int k = 0; k < M * N; ++k) {
-        ordered.band.pertExt[k] = unit(rng);
-        reordered.band.pertExt[reordered.band.locNB[k]] = ordered.band.pertExt[k];
+        HandBuiltBand ordered(M, N, psi, {layerOf(pixels)});
+        HandBuiltBand reordered(M, N, psi, {layerOf(shuffled)});
+        for (int k = 0; k < M * N; ++k) {
+            ordered.band.pertExt[k] = unit(rng);
+            reordered.band.pertExt[reordered.band.locNB[k]] = ordered.band.pertExt[k];
+        }
+        for (HandBuiltBand* fixture : {&ordered, &reordered}) {
+            fixture->band.alpha = 0.4;
+            fixture->band.dt = 0.3;
+            fixture->band.updatePsi();
+        }
+        unsetenv("LSGRAV_NUM_THREADS");
+        double largest = 0.0;
+        for (int k = 0; k < M * N; ++k) {
+            ASSERT_EQ(ordered.band.Psi[k], reordered.band.Psi[k]) << "pixel " << k;
+            ASSERT_EQ(psi[k] - ordered.band.pertExt[k], ordered.band.Psi[k]);
+            largest = std::max(largest, std::fabs(ordered.band.Psi[k] - psi[k]));
+        }
+        EXPECT_DOUBLE_EQ(0.6, largest);
+        for (HandBuiltBand* fixture : {&ordered, &reordered}) {
+            std::vector<int> crossed;
+            for (int k : fixture->band.indices)
+                if ((psi[k] > 0.0) != (fixture->band.Psi[k] > 0.0)) crossed.push_back(k);
+            EXPECT_FALSE(crossed.empty());
+            EXPECT_EQ(crossed, fixture->band.changedInd);
+        }
     }
-    for (HandBuiltBand* fixture : {&ordered, &reordered}) {
-        fixture->band.alpha = 0.4;
-        fixture->band.dt = 0.3;
-        fixture->band.updatePsi();
-    }
-    double largest = 0.0;
-    for (int k = 0; k < M * N; ++k) {
-        EXPECT_EQ(ordered.band.Psi[k], reordered.band.Psi[k]) << "pixel " << k;
-        EXPECT_EQ(psi[k] - ordered.band.pertExt[k], ordered.band.Psi[k]);
-        largest = std::max(largest, std::fabs(ordered.band.Psi[k] - psi[k]));
-    }
-    EXPECT_DOUBLE_EQ(0.6, largest);
 }
 
 TEST(LevelSetStep, DifferencesUseOnlyNeighboursInGridAndBand)
@@ -299,6 +321,48 @@ TEST(LevelSetStep, OverflowingSpeedIsRefusedBeforePsiChanges)
         EXPECT_THROW(fixture.band.updatePsi(), lsgrav::NumericalError) << c.why;
         EXPECT_EQ(c.psi, std::vector<double>(fixture.band.Psi, fixture.band.Psi + 3)) << c.why;
         EXPECT_TRUE(fixture.band.changedInd.empty()) << c.why;
+    }
+}
+
+// The curve points of a band whose positions fill many ranges: one per edge that crosses
+// zero, at the crossing, the same bits for any thread count.
+TEST(ZeroCrossingPoints, OnePointPerCrossedEdgeForAnyThreadCount)
+{
+    const int M = 500, N = 500;
+    const int size[2] = {M, N};
+    const std::vector<double> disk = testsupport::centredDiskLevelSet(M, N, 230.3);
+    NBcont band(3, size);
+    band.initNB(disk.data());
+    ASSERT_GT(band.headLocs.back(), 8 * 1024);
+    std::vector<double> rows[2], columns[2];
+    const char* threads[2] = {"1", "8"};
+    for (int run = 0; run < 2; ++run) {
+        setenv("LSGRAV_NUM_THREADS", threads[run], 1);
+        setCurveFromBandCrossings(band);
+        rows[run] = band.curveRow;
+        columns[run] = band.curveCol;
+    }
+    unsetenv("LSGRAV_NUM_THREADS");
+    EXPECT_EQ(rows[0], rows[1]);
+    EXPECT_EQ(columns[0], columns[1]);
+    std::size_t crossedEdges = 0;
+    for (int c = 0; c < N; ++c)
+        for (int r = 0; r < M; ++r) {
+            const double here = band.Psi[r + c * M];
+            if (r + 1 < M) crossedEdges += (here < 0) != (band.Psi[r + 1 + c * M] < 0);
+            if (c + 1 < N) crossedEdges += (here < 0) != (band.Psi[r + (c + 1) * M] < 0);
+        }
+    ASSERT_EQ(crossedEdges, rows[0].size());
+    for (std::size_t j = 0; j < rows[0].size(); ++j) {
+        // On a grid edge: one coordinate whole, the values at its ends interpolate to zero there.
+        const double r = rows[0][j], c = columns[0][j];
+        const int r0 = static_cast<int>(std::floor(r)), c0 = static_cast<int>(std::floor(c));
+        const bool alongRow = r != r0;
+        ASSERT_TRUE(alongRow ? c == c0 : true) << j;
+        const double a = band.Psi[r0 + c0 * M];
+        const double b = alongRow ? band.Psi[r0 + 1 + c0 * M] : band.Psi[r0 + (c0 + 1) * M];
+        const double t = alongRow ? r - r0 : c - c0;
+        EXPECT_NEAR(0.0, a + t * (b - a), 1e-12) << j;
     }
 }
 
