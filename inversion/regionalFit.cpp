@@ -119,41 +119,30 @@ void RegionalFit::regionalOnly(const std::vector<double>& v, std::vector<double>
     }
 }
 
-namespace {
-
-// The profile's J1 and J2 over both components: J1 = d'W o - q'A^-1 b, J2 = d'W d - q'A^-1 q.
-void profileTerms(const std::vector<double>& w, const std::vector<double>& o, const std::vector<double>& d,
-                  const std::vector<double>& regionalOfO, const std::vector<double>& regionalOfD, double& J1,
-                  double& J2)
+void RegionalFit::profileTerms(const std::vector<double>& v, const std::vector<double>& data, double& J1,
+                               double& J2) const
 {
-    // With a = A^-1 P'W v the fitted regional of v, q'A^-1 b = (P a_o)'W d and q'A^-1 q = (P a_d)'W d.
+    // J1 = d'W v - q'A^-1 b and J2 = d'W d - q'A^-1 q, with q = P'W d and b = P'W v: with
+    // a = A^-1 P'W x the regional fitted to x, q'A^-1 b = (P a_v)'W d and q'A^-1 q = (P a_d)'W d.
+    LinearFit ofV, ofData;
+    regionalOnly(v, ofV.coefficients);
+    regionalOnly(data, ofData.coefficients);
     J1 = J2 = 0.0;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        J1 += w[i] * d[i] * (o[i] - regionalOfO[i]);
-        J2 += w[i] * d[i] * (d[i] - regionalOfD[i]);
-    }
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < S_; ++s) {
+            const int i = c * S_ + s;
+            J1 += w_[i] * data[i] * (v[i] - regionalAt(ofV, s, c));
+            J2 += w_[i] * data[i] * (data[i] - regionalAt(ofData, s, c));
+        }
 }
-
-}  // namespace
 
 LinearFit RegionalFit::fit(const std::vector<double>& observed, const std::vector<double>& data) const
 {
     LinearFit out;
     out.scale = scaleLow_;
     if (scaleIsFree()) {
-        std::vector<double> ao, ad, ro(2 * S_), rd(2 * S_);
-        regionalOnly(observed, ao);
-        regionalOnly(data, ad);
-        LinearFit withO, withD;
-        withO.coefficients = ao, withO.scale = 0.0;
-        withD.coefficients = ad, withD.scale = 0.0;
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < S_; ++s) {
-                ro[c * S_ + s] = regionalAt(withO, s, c);
-                rd[c * S_ + s] = regionalAt(withD, s, c);
-            }
         double J1 = 0.0, J2 = 0.0;
-        profileTerms(w_, observed, data, ro, rd, J1, J2);
+        profileTerms(observed, data, J1, J2);
         const double best = J2 > 0.0 ? J1 / J2 : 0.5 * (scaleLow_ + scaleHigh_);
         out.scale = std::clamp(best, scaleLow_, scaleHigh_);
         out.bound = best < scaleLow_ ? -1 : best > scaleHigh_ ? 1 : 0;
@@ -195,19 +184,8 @@ void RegionalFit::removeFitted(std::vector<double>& v, const std::vector<double>
 {
     double t = 0.0;
     if (scaleIsFree() && fit.bound == 0) {
-        std::vector<double> av, ad, rv(2 * S_), rd(2 * S_);
-        regionalOnly(v, av);
-        regionalOnly(data, ad);
-        LinearFit withV, withD;
-        withV.coefficients = av;
-        withD.coefficients = ad;
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < S_; ++s) {
-                rv[c * S_ + s] = regionalAt(withV, s, c);
-                rd[c * S_ + s] = regionalAt(withD, s, c);
-            }
         double J1 = 0.0, J2 = 0.0;
-        profileTerms(w_, v, data, rv, rd, J1, J2);
+        profileTerms(v, data, J1, J2);
         t = J2 > 0.0 ? J1 / J2 : 0.0;
     }
     for (int i = 0; i < 2 * S_; ++i) v[i] -= t * data[i];

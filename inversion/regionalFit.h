@@ -71,6 +71,10 @@ public:
 private:
     double basis(int s, int k) const;  // u_s^k, u = (x - reference) / halfSpan
     int terms() const { return degree_ + 1; }
+    // The quadratic in the scale that the misfit of v - scale * data is once the regional is
+    // fitted: J0 - 2 scale J1 + scale^2 J2.
+    void profileTerms(const std::vector<double>& v, const std::vector<double>& data, double& J1,
+                      double& J2) const;
     // The regional of each component fitted to v alone (coefficients in the scaled x).
     void regionalOnly(const std::vector<double>& v, std::vector<double>& coefficients) const;
 
