@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace lsgrav::gravity {
@@ -159,37 +161,79 @@ Attraction edgeStripAttraction(const Section& section, double strike, double ext
                                0.5 * strike);
 }
 
+namespace {
+
+// The cell indices (>= 0) in increasing order: a radix sort by 11 bits at a time.
+std::vector<int> sortedCells(const int* cells, std::size_t count)
+{
+    constexpr int digitBits = 11;
+    constexpr unsigned digitMask = (1u << digitBits) - 1;
+    std::vector<int> sorted(cells, cells + count), other(count);
+    std::vector<std::size_t> start(digitMask + 2);
+    for (int shift = 0; shift < 31; shift += digitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (int k : sorted) ++start[((static_cast<unsigned>(k) >> shift) & digitMask) + 1];
+        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+        for (int k : sorted) other[start[(static_cast<unsigned>(k) >> shift) & digitMask]++] = k;
+        sorted.swap(other);
+    }
+    return sorted;
+}
+
+}  // namespace
+
 namespace detail {
 
-std::vector<Piece> coveragePieces(const Section& section, const double* Psi, Coverage coverage)
+std::vector<Piece> coveragePieces(const Section& section, const double* Psi, Coverage coverage, int threads)
 {
-    std::vector<Piece> pieces;
+    // The columns in ranges on the pool, each range's runs joined in column order.
+    constexpr std::size_t columnsPerRange = 16;
     const std::size_t M = static_cast<std::size_t>(section.rows);
-    for (int c = 0; c < section.columns; ++c) {
-        const double* column = Psi + c * M;
-        int r = 0;
-        while (r < section.rows) {
-            const double f = coverageOf(column[r], coverage);
-            if (f == 0.0) {
-                ++r;
-            } else if (f < 1.0) {
-                pieces.push_back({c, r, r, f});
-                ++r;
-            } else {
-                const int first = r;
-                while (r < section.rows && coverageOf(column[r], coverage) == 1.0) ++r;
-                pieces.push_back({c, first, r - 1, 1.0});
+    const std::size_t N = static_cast<std::size_t>(std::max(section.columns, 0));
+    std::vector<std::vector<Piece>> ranges((N + columnsPerRange - 1) / columnsPerRange);
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const int workers = parallel::workersFor(static_cast<double>(M) * N, 8.0 * parallel::evaluationsPerWorker,
+                                             ranges.size(), threads);
+    parallel::parallelFor(ranges.size(), workers, [&](int, std::size_t range) noexcept {
+        try {
+            std::vector<Piece>& pieces = ranges[range];
+            const std::size_t last = std::min(N, (range + 1) * columnsPerRange);
+            for (std::size_t c = range * columnsPerRange; c < last; ++c) {
+                const double* column = Psi + c * M;
+                int r = 0;
+                while (r < section.rows) {
+                    const double f = coverageOf(column[r], coverage);
+                    if (f == 0.0) {
+                        ++r;
+                    } else if (f < 1.0) {
+                        pieces.push_back({static_cast<int>(c), r, r, f});
+                        ++r;
+                    } else {
+                        const int first = r;
+                        while (r < section.rows && coverageOf(column[r], coverage) == 1.0) ++r;
+                        pieces.push_back({static_cast<int>(c), first, r - 1, 1.0});
+                    }
+                }
             }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            failure = std::current_exception();
         }
-    }
+    });
+    if (failure) std::rethrow_exception(failure);
+    std::size_t count = 0;
+    for (const std::vector<Piece>& pieces : ranges) count += pieces.size();
+    std::vector<Piece> pieces;
+    pieces.reserve(count);
+    for (const std::vector<Piece>& range : ranges) pieces.insert(pieces.end(), range.begin(), range.end());
     return pieces;
 }
 
 std::vector<Piece> changePieces(const Section& section, Coverage coverage, const int* cells,
                                 std::size_t count, const double* oldPsi, const double* newPsi)
 {
-    std::vector<int> sorted(cells, cells + count);
-    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> sorted = sortedCells(cells, count);
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     std::vector<Piece> pieces;
     for (const int k : sorted) {
@@ -275,7 +319,8 @@ void sectionGravity(const SectionModel& model, const double* Psi, const Stations
                                         "the stations are not on the column lattice at one height");
         detail::latticeGravity(model, Psi, stations, g, options);
     } else {
-        const std::vector<Piece> pieces = detail::coveragePieces(model.section, Psi, model.coverage);
+        const std::vector<Piece> pieces =
+            detail::coveragePieces(model.section, Psi, model.coverage, options.threads);
         if (options.summation == Summation::automatic && stationsOnLattice(model.section, stations) &&
             detail::latticeCheaper(model, pieces.size(), stations, options))
             detail::latticeGravity(model, Psi, stations, g, options);

@@ -17,8 +17,9 @@ struct Piece {
 };
 
 /// The covered cells of Psi, column by column: each run of full cells one piece, each
-/// partly covered cell one piece of its coverage.
-std::vector<Piece> coveragePieces(const Section& section, const double* Psi, Coverage coverage);
+/// partly covered cell one piece of its coverage. On up to `threads` threads of the pool.
+std::vector<Piece> coveragePieces(const Section& section, const double* Psi, Coverage coverage,
+                                  int threads = 1);
 
 /// The listed cells whose coverage changes from oldPsi to newPsi, weighted by the change;
 /// each cell once, cells adjacent in a column with the same change merged.

@@ -350,7 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LatticeCase{"insideTheSection", 30, 40, 47.5, 3, 30, 1, infinity, Coverage::fractional},
                       LatticeCase{"onARowEdge", 30, 40, 50.0, 0, 40, 2, 80.0, Coverage::binary},
                       LatticeCase{"finiteStrike", 25, 31, -1.0, -5, 45, 1, 150.0, Coverage::fractional},
-                      LatticeCase{"oneRowOneStation", 1, 9, -2.0, 4, 1, 1, infinity, Coverage::binary}),
+                      LatticeCase{"oneRowOneStation", 1, 9, -2.0, 4, 1, 1, infinity, Coverage::binary},
+                      // Enough cells for the runs to be gathered on several threads.
+                      LatticeCase{"manyColumns", 370, 360, -1.0, 0, 360, 90, infinity, Coverage::fractional}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SectionLatticeChoice, StationsOffTheLatticeAreRefusedByTheLatticePath)
