@@ -5,6 +5,13 @@ function test_stations ()
   mkdir (work);
   cleanup = onCleanup (@() removeFolder (work));
   file = fullfile (work, 'stations.csv');
+  % Asked for sigma, a file without a sigma column says how to supply it.
+  writeText (file, "x,z,gz\n0,0,1\n");
+  lastwarn ('');
+  [~, ~, e] = lsgravReadStations (file);
+  [message, id] = lastwarn ();
+  assert (isempty (e) && strcmp (id, 'lsgrav:lsgravReadStations:noSigma') ...
+          && ~isempty (strfind (message, '''sigma''')), 'no warning about the missing sigma');
   state = warning ('off', 'lsgrav:lsgravReadStations:noSigma');
   restore = onCleanup (@() warning (state));
   sampleFiles ();
