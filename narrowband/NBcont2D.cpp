@@ -1,6 +1,7 @@
 // NBcont2D.cpp - the band container: construction, sizing and setters, then building the
 // layered band from the whole grid and rebuilding it around a moved zero level set.
 #include "NBcont2D.h"
+#include "bandRanges.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -255,14 +256,21 @@ int NBcont::helperNBAddLayer()
 
 void NBcont::helperNBWriteBandValues(int firstLayer, int lastLayer, std::vector<int>* stateChanged)
 {
-    for (int l = firstLayer; l <= lastLayer; ++l) {
-        for (int p = headLocs[l]; p < headLocs[l + 1]; ++p) {
+    // The layers' positions are consecutive: one pass over them on the pool, the moves
+    // between inside and outside marked per position and listed in band order after it.
+    const int begin = headLocs[firstLayer], end = headLocs[lastLayer + 1];
+    if (stateChanged != nullptr) refreshCrossed.resize(headLocs.back());
+    bandRanges::overPositions(begin, end, [&](int first, int last) {
+        for (int p = first; p < last; ++p) {
             const int i = indices[p];
             const double old = Psi[i];
             Psi[i] = old < 0.0 ? -bandDist[p] : bandDist[p];
-            if (stateChanged != nullptr && (old > 0.0) != (Psi[i] > 0.0)) stateChanged->push_back(i);
+            if (stateChanged != nullptr) refreshCrossed[p] = (old > 0.0) != (Psi[i] > 0.0);
         }
-    }
+    });
+    if (stateChanged != nullptr)
+        for (int p = begin; p < end; ++p)
+            if (refreshCrossed[p]) stateChanged->push_back(indices[p]);
 }
 
 int NBcont::helperNBSetPsiValues(int firstLayer, int lastLayer)
@@ -285,9 +293,10 @@ int NBcont::initNB(const double* psi)
 
 int NBcont::helperNBResetLocNB()
 {
-    for (int l = 0; l <= bw; ++l) {
-        for (int p = prevHeadLocs[l]; p < prevHeadLocs[l + 1]; ++p) locNB[prevIndices[p]] = -1;
-    }
+    // Layers 0..bw are consecutive positions, each a different pixel.
+    bandRanges::overPositions(prevHeadLocs[0], prevHeadLocs[bw + 1], [&](int first, int last) {
+        for (int p = first; p < last; ++p) locNB[prevIndices[p]] = -1;
+    });
     return 0;
 }
 

@@ -148,6 +148,7 @@ private:
     std::vector<double> stepRangeLargest;     // per range of positions: the largest |F|
     std::vector<unsigned char> stepCrossed;  // per position: crossed between inside and outside
     std::vector<int> refreshStateChanged;
+    std::vector<unsigned char> refreshCrossed;  // per position: moved between inside and outside
 };
 
 /// The outcome of one front step: status 0, or the status and label of the first

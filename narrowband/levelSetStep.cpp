@@ -3,7 +3,7 @@
 // update of Psi; the refresh that follows is the container's (NBcont2D.cpp).
 #include "NBcont2D.h"
 #include "lsgravError.h"
-#include "parallelFor.h"
+#include "bandRanges.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <vector>
 
 // ---- nearest curve points: every layer-0 pixel tied to its nearest zero-level-set point ----
@@ -30,22 +31,12 @@ constexpr double kFarSquared = 1e9;
 // Fewer windowed positions than this are searched exactly by helperNearestCurvePtLayer0b.
 constexpr int kExactPositions = 200;
 
-// The band's passes run in ranges of this many positions, a worker for each
-// kPositionsPerWorker of them (a few nanoseconds each; waking a worker costs microseconds).
-constexpr std::size_t kBandSpan = 1024;
-constexpr double kPositionsPerWorker = 4096;
-
-// Calls pass(first, last) over the band positions [0, size) in ranges of kBandSpan, on the
-// pool's threads when the band is worth them.
+// Calls pass(first, last) over the band positions [0, size), in ranges on the pool.
 template <class Pass>
 void overBand(int size, Pass&& pass)
 {
-    lsgrav::parallel::parallelRanges(static_cast<std::size_t>(size), kBandSpan, kPositionsPerWorker,
-                                     [&](std::size_t first, std::size_t last) {
-                                         pass(static_cast<int>(first), static_cast<int>(last));
-                                     });
+    bandRanges::overPositions(0, size, std::forward<Pass>(pass));
 }
-
 
 const char* const kNoCurvePoints = "ERROR: no curve points for the pixels of layer 0";
 
@@ -199,8 +190,8 @@ int attachNearestExactly(NBcont& band, int first, int last, int carried)
     const CurvePointBuckets buckets(band, first, last);
     const int M = band.imgSz[0];
     // Each pixel's own choice (-1 for none) on the pool, then the carries in band order.
-    overBand(last - first, [&](int from, int to) {
-        for (int p = first + from; p < first + to; ++p)
+    bandRanges::overPositions(first, last, [&](int from, int to) {
+        for (int p = from; p < to; ++p)
             band.velExtInd[p] = buckets.nearest(band.indices[p] % M, band.indices[p] / M, -1);
     });
     for (int p = first; p < last; ++p) {
@@ -541,7 +532,7 @@ int NBcont::updatePsi()
         helperApplyGradientNorm(stepDerivs, first, last);
     });
     sizeBuffer(stepKappa, size, kKappaText);
-    sizeBuffer(stepRangeLargest, static_cast<int>((size + kBandSpan - 1) / kBandSpan), kKappaText);
+    sizeBuffer(stepRangeLargest, static_cast<int>((size + bandRanges::span - 1) / bandRanges::span), kKappaText);
     sizeBuffer(stepCrossed, size, kKappaText);
     // The combined speed and, per range, its largest magnitude (NaN when one is not finite).
     overBand(size, [&](int first, int last) {
@@ -553,7 +544,7 @@ int NBcont::updatePsi()
             largest = std::max(largest, std::fabs(pertExt[i]));
             finite = finite && std::isfinite(pertExt[i]);
         }
-        stepRangeLargest[first / kBandSpan] = finite ? largest : NAN;
+        stepRangeLargest[first / bandRanges::span] = finite ? largest : NAN;
     });
     double fmax = -1.0;
     bool finite = true;

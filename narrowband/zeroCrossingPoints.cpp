@@ -5,13 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "parallelFor.h"
+#include "bandRanges.h"
 
 namespace {
-
-// Positions per range and per worker of the two passes below.
-constexpr std::size_t kSpan = 1024;
-constexpr double kPositionsPerWorker = 4096;
 
 // Calls emit(row, column) for the crossings on the next-row and next-column edge of band
 // position p, in that order.
@@ -33,23 +29,25 @@ void crossingsOf(const NBcont& band, int p, Emit&& emit)
 // then joined in order.
 void setCurveFromPositions(NBcont& band, int first, int end)
 {
+    using bandRanges::span;
     const std::size_t count = end > first ? static_cast<std::size_t>(end - first) : 0;
     const std::unique_ptr<double[]> rows(new double[2 * count]), columns(new double[2 * count]);
-    std::vector<std::size_t> found((count + kSpan - 1) / kSpan);
-    lsgrav::parallel::parallelRanges(count, kSpan, kPositionsPerWorker, [&](std::size_t a, std::size_t b) {
-        std::size_t slot = 2 * a;
-        for (std::size_t i = a; i < b; ++i)
-            crossingsOf(band, first + static_cast<int>(i), [&](double row, double column) {
+    std::vector<std::size_t> found((count + span - 1) / span);
+    bandRanges::overPositions(first, end, [&](int a, int b) {
+        const std::size_t start = 2 * static_cast<std::size_t>(a - first);
+        std::size_t slot = start;
+        for (int p = a; p < b; ++p)
+            crossingsOf(band, p, [&](double row, double column) {
                 rows[slot] = row;
                 columns[slot] = column;
                 ++slot;
             });
-        found[a / kSpan] = slot - 2 * a;
+        found[start / (2 * span)] = slot - start;
     });
     band.curveRow.clear();
     band.curveCol.clear();
     for (std::size_t range = 0; range < found.size(); ++range) {
-        const std::size_t from = 2 * range * kSpan;
+        const std::size_t from = 2 * range * span;
         band.curveRow.insert(band.curveRow.end(), &rows[from], &rows[from] + found[range]);
         band.curveCol.insert(band.curveCol.end(), &columns[from], &columns[from] + found[range]);
     }
