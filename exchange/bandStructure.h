@@ -11,14 +11,13 @@
 
 #include "NBcont2D.h"
 #include "argumentChecks.h"
-#include "bandFields.h"
 
 /// The two forms of the band structure: with dt (11 fields) and without dt (10 fields).
 enum class NBstructForm { full, withoutDt };
 
 namespace bandStructure {
 
-// The fields, their slots (bwField, ...) and their names: the table of bandFields.h.
+// The fields, their slots (bwField, ...) and their names: the table in NBcont2D.h.
 using namespace bandFields;
 
 /// Whether the form has the field: the form without dt lacks only dt.

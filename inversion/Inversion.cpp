@@ -8,15 +8,14 @@
 #include <cstdio>
 
 #include "NBcont2D.h"
+#include "RampSpeed.h"
 #include "argumentChecks.h"
-#include "bandFields.h"
 #include "bodyPruning.h"
 #include "inversionOptions.h"
 #include "lsgravError.h"
 #include "parallelFor.h"
 #include "weightedData.h"
 #include "zeroCrossingPoints.h"
-#include "RampSpeed.h"
 
 namespace lsgrav::inversion {
 

@@ -30,7 +30,6 @@
 #include "PhysicalModel.h"
 #include "SeedModel.h"
 #include "argumentChecks.h"
-#include "bandFields.h"
 #include "inversionOptions.h"
 #include "mexModule.h"
 #include "narrowband2Dmex.h"
