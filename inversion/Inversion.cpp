@@ -220,6 +220,7 @@ void Inversion::startBands(const std::vector<double>& psi, bool keepRamp)
     for (int k : touched_) previous_.Psi[k] = current_.Psi[k];
     clearTouched();
     setCurveFromZeroCrossings(current_);
+    bandRebuilt_ = true;
     copyBand(current_, previous_);
     havePreviousMove_ = false;  // a new start has no last move
 }
@@ -530,7 +531,20 @@ void Inversion::copyBand(const NBcont& from, NBcont& to)
                                              to.locNB[k] = from.locNB[k];
                                          }
                                      });
-    bandFields::copyBandState(from, to);
+    if (bandRebuilt_) {
+        bandFields::copyBandState(from, to);
+        bandRebuilt_ = false;
+        return;
+    }
+    // The same band in both: a step that keeps it changes only the step factors, the nearest
+    // curve points of layer 0, the speeds, the record of changes and the curve points.
+    to.dt = from.dt;
+    to.alpha = from.alpha;
+    std::copy_n(from.velExtInd.begin(), from.headLocs[1], to.velExtInd.begin());
+    to.pertExt = from.pertExt;
+    to.changedInd = from.changedInd;
+    to.curveRow = from.curveRow;
+    to.curveCol = from.curveCol;
 }
 
 void Inversion::checkStop()
@@ -605,6 +619,7 @@ double Inversion::tryStep(double dt)
     current_.changedInd.clear();
     collectTouched(current_.indices);
     moveFront();
+    bandRebuilt_ = bandRebuilt_ || refreshEveryStep_;
     if (refreshEveryStep_) collectTouched(current_.indices);  // the rebuilt band; a kept one is touched
     if (enforceMasks() && refreshEveryStep_) {
         checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
@@ -924,6 +939,7 @@ void Inversion::refreshBand()
     if (!refreshEveryStep_)
         for (int k : current_.indices)
             if (std::fabs(current_.Psi[k]) < 0.5) ramp_.emplace_back(k, current_.Psi[k]);
+    bandRebuilt_ = true;
     checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
     for (const auto& [k, value] : ramp_) current_.Psi[k] = value;
     collectTouched(current_.indices);

@@ -193,6 +193,9 @@ private:
     std::vector<double> inverseVariance_;  // S x 2, 0 where left out
     std::vector<unsigned char> outside_, inside_;
     NBcont current_, previous_;
+    // The band of current_ was rebuilt since the bands were last copied: its lists differ
+    // from those of previous_, not only in what a step that keeps the band changes.
+    bool bandRebuilt_ = true;
     std::vector<double> data_, trialData_, weights_, speed_;
     bool dataAreFull_ = true;  // data_ is the full model's of current_.Psi, not updates summed
     bool trialDataAreFull_ = false;  // the same for trialData_ and the trial's current_.Psi
