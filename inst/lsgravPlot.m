@@ -70,18 +70,26 @@ function figureHandle = lsgravPlot (result, varargin)
   %                 'observed', gz + 0.01 * randn (21, 1), 'sigma', 0.01, 'dataUnit', 'uGal');
   %     delete (file);
   %
-  %   See also lsgravInvert, lsgravReadStations, lsgravSurveySection, lsgravBoundary.
+  %   lsgravPlot (ensemble, ...) with the result of lsgravEnsemble draws its probability
+  %   map: each cell's fraction of the fitting members whose body holds it (0 white to 1
+  %   black, tag 'probability') with its 0.5 and 0.9 contours (tag 'probable'), to scale,
+  %   the true body dashed ('truth', 'outline'), the stations ('stations'), and the
+  %   members that fit and the mass range in the title. The options are those above
+  %   that the section takes: section (default: ensemble.section), stations, truth,
+  %   outline, exaggeration, title, resolution.
+  %
+  %   See also lsgravInvert, lsgravEnsemble, lsgravReadStations, lsgravSurveySection,
+  %   lsgravBoundary.
 
-  [result, file, opts] = plotOptions (result, varargin{:});
-  device = '';
-  visible = 'on';
-  if (~isempty (file))
-    device = printDevice (file);
-    visible = 'off';
-  elseif (needsGnuplot ())
-    selectGnuplot ();
-    visible = 'off';
+  if (isstruct (result) && isscalar (result) && isfield (result, 'probability') && isfield (result, 'fits'))
+    figureHandle = drawEnsemble (result, varargin{:});
+    if (nargout == 0)
+      clear figureHandle;
+    end
+    return;
   end
+  [result, file, opts] = plotOptions (result, varargin{:});
+  [device, visible] = figureTarget (file);
   % The section's panel is as tall as its scale asks (within limits); the figure grows
   % with it, so the panels above keep their size.
   width = 1100;
@@ -110,15 +118,7 @@ function figureHandle = lsgravPlot (result, varargin)
     text (0.5, 0.5, opts.title, 'horizontalalignment', 'center', 'fontsize', 13);
   end
 
-  if (~isempty (file))
-    try
-      print (figureHandle, device, sprintf ('-r%d', opts.resolution), file);
-    catch err
-      close (figureHandle);
-      fail ('cannotWrite', 'lsgravPlot: cannot write "%s": %s', file, err.message);
-    end
-    close (figureHandle);
-  end
+  writeFigure (figureHandle, device, file, opts.resolution);
   if (nargout == 0)
     clear figureHandle;
   end
@@ -463,6 +463,61 @@ function selectGnuplot ()
   warning ('off', 'Octave:gnuplot-graphics');
   warning ('off', 'print:nogs');
   graphics_toolkit ('gnuplot');
+end
+
+function figureHandle = drawEnsemble (ensemble, varargin)
+  % The probability map as the section panel draws a body: the map in place of the
+  % coverage, its 0.5 and 0.9 contours in place of the boundary.
+  map = struct ('Psi', 0.5 - ensemble.probability, 'section', ensemble.section);
+  [map, file, opts] = plotOptions (map, varargin{:});
+  [device, visible] = figureTarget (file);
+  width = 900;
+  span = [opts.section.columns * opts.section.dx, opts.section.rows * opts.section.dz];
+  height = min (max (0.8 * width * opts.exaggeration * span(2) / span(1), 160), 700) + 90;
+  figureHandle = figure ('visible', visible, 'position', [0 0 width height]);
+  axes ('position', [0.08, 50 / height, 0.84, (height - 90) / height], 'tag', 'section');
+  [x, z] = cellCentres (opts.section);
+  drawSection (ensemble.probability, map.Psi, x, z, opts);
+  set (findobj (gca (), 'tag', 'body'), 'tag', 'probability');
+  hold on;
+  if (any (ensemble.probability(:) >= 0.9))
+    [~, sure] = contour (x, z, ensemble.probability, [0.9 0.9], 'linecolor', [0 0 0], 'linewidth', 1);
+    set (sure, 'tag', 'probable');
+  end
+  hold off;
+  title (sprintf (['probability (p = 0.5 solid, 0.9 thin): %d of %d members fit, ' ...
+                   'mass %.4g to %.4g kg/m'], ensemble.fitting, numel (ensemble.fits), ensemble.massRange));
+  if (~isempty (opts.title))
+    axes ('position', [0, 1 - 30 / height, 1, 26 / height], 'visible', 'off');
+    text (0.5, 0.5, opts.title, 'horizontalalignment', 'center', 'fontsize', 13);
+  end
+  writeFigure (figureHandle, device, file, opts.resolution);
+end
+
+function [device, visible] = figureTarget (file)
+  % A figure for a file is drawn off screen; without a display it is drawn off screen too.
+  device = '';
+  visible = 'on';
+  if (~isempty (file))
+    device = printDevice (file);
+    visible = 'off';
+  elseif (needsGnuplot ())
+    selectGnuplot ();
+    visible = 'off';
+  end
+end
+
+function writeFigure (figureHandle, device, file, resolution)
+  % The figure to its file, then closed; nothing without a file.
+  if (~isempty (file))
+    try
+      print (figureHandle, device, sprintf ('-r%d', resolution), file);
+    catch err
+      close (figureHandle);
+      fail ('cannotWrite', 'lsgravPlot: cannot write "%s": %s', file, err.message);
+    end
+    close (figureHandle);
+  end
 end
 
 function fail (reason, varargin)

@@ -17,6 +17,14 @@
 //   limits  = lsgravInvertSession('adviceLimits')   (the checks' reasons and thresholds)
 //   pieces  = lsgravInvertSession('outline', Psi, section)   (the zero level set's polygons:
 //             outline, holes(h).points, area)
+// An ensemble (lsgravEnsemble.m) is a session of its own under an id from 'reserve':
+//             lsgravInvertSession('openEnsemble', id, observed, stations, section, contrast,
+//                                 sigma, outside, inside, options, members)
+//             (members: struct array label, startPsi, contrast, alpha, noiseSeed, regionalDegree,
+//             [] for the problem's)
+//   stopped = lsgravInvertSession('run', id, seconds, threads)
+//   e       = lsgravInvertSession('result', id, dataColumns)
+// and 'interrupt' and 'close' as for an inversion.
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +34,7 @@
 #include <string>
 
 #include "DataStart.h"
+#include "Ensemble.h"
 #include "Inversion.h"
 #include "PhysicalModel.h"
 #include "SeedModel.h"
@@ -34,6 +43,7 @@
 #include "mexModule.h"
 #include "narrowband2Dmex.h"
 #include "sectionHostArguments.h"
+#include "workers.h"
 
 using namespace lsgrav::inversion;
 
@@ -43,6 +53,17 @@ std::map<int, std::unique_ptr<Inversion>>& sessions()
 {
     static std::map<int, std::unique_ptr<Inversion>> open;
     return open;
+}
+
+std::map<int, std::unique_ptr<Ensemble>>& ensembles()
+{
+    static std::map<int, std::unique_ptr<Ensemble>> open;
+    return open;
+}
+
+bool anyOpen()
+{
+    return !sessions().empty() || !ensembles().empty();
 }
 
 // Ids are reserved before their session is opened, so that the caller can arrange the
@@ -212,7 +233,7 @@ int sessionIdOf(const mxArray* a)
 int reservedIdOf(const mxArray* a)
 {
     const int id = sessionIdOf(a);
-    if (sessions().count(id) > 0)
+    if (sessions().count(id) > 0 || ensembles().count(id) > 0)
         refuse("badCall", "open needs an id from 'reserve' that no session holds yet");
     return id;
 }
@@ -246,7 +267,7 @@ void open(int nrhs, const mxArray* prhs[])
                                                 : physicalModel(prhs[3], prhs[4], contrast, settings, start);
     auto inversion = std::make_unique<Inversion>(std::move(forward), observed, sigma, start, outside, inside,
                                                  settings.loop, printLine);
-    if (sessions().empty()) mexLock();
+    if (!anyOpen()) mexLock();
     sessions()[id] = std::move(inversion);
 }
 
@@ -389,7 +410,7 @@ mxArray* regionalOf(const RegionalReport& report, int dataColumns)
     return r;
 }
 
-void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
+mxArray* resultOf(const Inversion& inversion, int dataColumns)
 {
     const char* names[] = {"Psi",
                            "band",
@@ -453,7 +474,185 @@ void result(mxArray* plhs[], const Inversion& inversion, int dataColumns)
     for (std::size_t i = 0; i < changes.size(); ++i)
         mxSetField(topology, i, "change", mxCreateString(topologyChangeName(changes[i])));
     mxSetField(r, 0, "topology", topology);
-    plhs[0] = r;
+    return r;
+}
+
+// A member field: [] for the problem's value, else one real number.
+double memberNumber(const mxArray* members, std::size_t i, const char* field, double fallback)
+{
+    const mxArray* a = mxGetField(members, i, field);
+    if (a == nullptr || mxIsEmpty(a)) return fallback;
+    if (!mxIsDouble(a) || mxIsComplex(a) || mxGetNumberOfElements(a) != 1)
+        refuse("badMember",
+               "member " + std::to_string(i + 1) + ": " + field + " must be one real number or []");
+    return mxGetScalar(a);
+}
+
+std::vector<EnsembleMember> membersOf(const mxArray* members)
+{
+    if (!mxIsStruct(members) || mxGetNumberOfElements(members) == 0)
+        refuse("badMember", "the members must be a non-empty struct array");
+    std::vector<EnsembleMember> out(mxGetNumberOfElements(members));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EnsembleMember& m = out[i];
+        const mxArray* label = mxGetField(members, i, "label");
+        m.label = label != nullptr && !mxIsEmpty(label) ? stringOf(label, "label")
+                                                        : "member " + std::to_string(i + 1);
+        const mxArray* start = mxGetField(members, i, "startPsi");
+        if (start != nullptr && !mxIsEmpty(start)) {
+            const MatrixView psi = realMatrix(start, "badMember", "a member's startPsi");
+            m.startPsi.assign(psi.data, psi.data + psi.count());
+            for (double v : m.startPsi)
+                if (!std::isfinite(v))
+                    refuse("badMember",
+                           "member " + std::to_string(i + 1) + ": its startPsi must hold finite values");
+        }
+        m.contrast = memberNumber(members, i, "contrast", m.contrast);
+        m.alpha = memberNumber(members, i, "alpha", m.alpha);
+        const double seed = memberNumber(members, i, "noiseSeed", -1.0);
+        if (seed != -1.0 && !(seed >= 0.0 && seed <= 9007199254740992.0 && seed == std::floor(seed)))
+            refuse("badMember",
+                   "member " + std::to_string(i + 1) + ": noiseSeed must be a whole number >= 0");
+        m.noiseSeed = static_cast<std::int64_t>(seed);
+        const double degree = memberNumber(members, i, "regionalDegree", -2.0);
+        if (degree != std::floor(degree))
+            refuse("badMember", "member " + std::to_string(i + 1) + ": regionalDegree must be -1 ... 3");
+        m.regionalDegree = static_cast<int>(std::max(-3.0, std::min(degree, 4.0)));
+    }
+    return out;
+}
+
+std::unique_ptr<bool[]> maskCopy(const MaskView& mask, const lsgrav::gravity::Section& grid)
+{
+    if (mask.data == nullptr) return nullptr;
+    if (mask.rows != grid.rows || mask.columns != grid.columns)
+        refuse("sizesDisagree", "a mask must be " + std::to_string(grid.rows) + " x " +
+                                    std::to_string(grid.columns) + " like the section");
+    const std::size_t cells = static_cast<std::size_t>(grid.rows) * grid.columns;
+    std::unique_ptr<bool[]> copy(new bool[cells]);
+    std::copy_n(mask.data, cells, copy.get());
+    return copy;
+}
+
+void openEnsemble(int nrhs, const mxArray* prhs[])
+{
+    if (nrhs != 11) refuse("badCall", "openEnsemble takes an id and 9 arguments after the command");
+    const int id = reservedIdOf(prhs[1]);
+    const MatrixView observed = realMatrix(prhs[2], "badObserved", "observed");
+    const lsgrav::gravity::Stations at = arguments::checkStations(hostArrayView(prhs[3]));
+    EnsembleProblem problem;
+    problem.section = hostSection(prhs[4]);
+    problem.contrast = checkedContrast(hostArrayView(prhs[5]));
+    const MatrixView sigma = realMatrix(prhs[6], "badSigma", "sigma");
+    problem.settings = settingsOf(prhs[9]);
+    if (problem.settings.model != "physical") refuse("badOption", "an ensemble needs the physical model");
+    problem.stationX.assign(at.x, at.x + at.count);
+    problem.stationZ.assign(at.z, at.z + at.count);
+    problem.observed.assign(observed.data, observed.data + observed.count());
+    problem.dataColumns = std::max(observed.columns, 1L);
+    problem.sigma.assign(sigma.data, sigma.data + sigma.count());
+    problem.sigmaRows = sigma.rows;
+    problem.sigmaColumns = sigma.columns;
+    problem.outside = maskCopy(maskOf(prhs[7], "outside"), problem.section);
+    problem.inside = maskCopy(maskOf(prhs[8], "inside"), problem.section);
+    auto ensemble = std::make_unique<Ensemble>(std::move(problem), membersOf(prhs[10]));
+    if (!anyOpen()) mexLock();
+    ensembles()[id] = std::move(ensemble);
+}
+
+mxArray* columnOf(const std::vector<double>& values)
+{
+    mxArray* a = mxCreateDoubleMatrix(values.size(), 1, mxREAL);
+    std::copy(values.begin(), values.end(), mxGetPr(a));
+    return a;
+}
+
+mxArray* ensembleResultOf(const Ensemble& ensemble, const lsgrav::gravity::Section& grid, int dataColumns)
+{
+    const std::size_t count = ensemble.size();
+    mxArray* results = mxCreateCellMatrix(1, count);
+    mxArray* labels = mxCreateCellMatrix(1, count);
+    mxArray* errors = mxCreateCellMatrix(1, count);
+    mxArray* finished = mxCreateLogicalMatrix(1, count);
+    mxArray* fits = mxCreateLogicalMatrix(1, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Inversion* run = ensemble.inversion(i);
+        mxSetCell(results, i,
+                  run != nullptr ? resultOf(*run, dataColumns) : mxCreateDoubleMatrix(0, 0, mxREAL));
+        mxSetCell(labels, i, mxCreateString(ensemble.member(i).label.c_str()));
+        mxSetCell(errors, i, mxCreateString(ensemble.error(i).c_str()));
+        static_cast<mxLogical*>(mxGetData(finished))[i] = ensemble.finished(i);
+        static_cast<mxLogical*>(mxGetData(fits))[i] = ensemble.fits(i);
+    }
+    const EnsembleSummary summary = ensemble.summary();
+    const char* names[] = {"results",      "labels",         "errors",        "finished",   "fits",
+                           "fitting",      "probability",    "massMean",      "massSpread", "massRange",
+                           "centroidMean", "centroidSpread", "centroidRange", "tradeoff"};
+    mxArray* r = mxCreateStructMatrix(1, 1, sizeof names / sizeof *names, names);
+    mxSetField(r, 0, "results", results);
+    mxSetField(r, 0, "labels", labels);
+    mxSetField(r, 0, "errors", errors);
+    mxSetField(r, 0, "finished", finished);
+    mxSetField(r, 0, "fits", fits);
+    mxSetField(r, 0, "fitting", mxCreateDoubleScalar(summary.fitting));
+    mxSetField(r, 0, "probability", matrixOf(summary.probability.data(), grid.rows, grid.columns));
+    mxSetField(r, 0, "massMean", mxCreateDoubleScalar(summary.massMean));
+    mxSetField(r, 0, "massSpread", mxCreateDoubleScalar(summary.massSpread));
+    mxSetField(r, 0, "massRange", rowOf({summary.massLow, summary.massHigh}));
+    mxSetField(r, 0, "centroidMean", rowOf({summary.centroidMean.x, summary.centroidMean.z}));
+    mxSetField(r, 0, "centroidSpread", rowOf({summary.centroidSpread.x, summary.centroidSpread.z}));
+    const double range[] = {summary.centroidLow.x, summary.centroidHigh.x, summary.centroidLow.z,
+                            summary.centroidHigh.z};
+    mxSetField(r, 0, "centroidRange", matrixOf(range, 2, 2));  // rows low, high; columns x, z
+    const std::vector<TradeoffRow> rows = ensemble.tradeoff();
+    std::vector<double> member, contrast, chi2, mass, depth;
+    mxArray* fitsColumn = mxCreateLogicalMatrix(rows.size(), 1);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        member.push_back(static_cast<double>(rows[k].member + 1));
+        contrast.push_back(rows[k].contrast);
+        chi2.push_back(rows[k].chi2);
+        mass.push_back(rows[k].mass);
+        depth.push_back(rows[k].depth);
+        static_cast<mxLogical*>(mxGetData(fitsColumn))[k] = rows[k].fits;
+    }
+    const char* tableNames[] = {"member", "contrast", "chi2", "mass", "depth", "fits"};
+    mxArray* table = mxCreateStructMatrix(1, 1, 6, tableNames);
+    mxSetField(table, 0, "member", columnOf(member));
+    mxSetField(table, 0, "contrast", columnOf(contrast));
+    mxSetField(table, 0, "chi2", columnOf(chi2));
+    mxSetField(table, 0, "mass", columnOf(mass));
+    mxSetField(table, 0, "depth", columnOf(depth));
+    mxSetField(table, 0, "fits", fitsColumn);
+    mxSetField(r, 0, "tradeoff", table);
+    return r;
+}
+
+// The ensemble an id names, or null when it names an inversion.
+Ensemble* ensembleOf(int nrhs, const mxArray* prhs[])
+{
+    if (nrhs < 2) return nullptr;
+    const auto found = ensembles().find(sessionIdOf(prhs[1]));
+    return found == ensembles().end() ? nullptr : found->second.get();
+}
+
+void ensembleCommand(const std::string& command, Ensemble& ensemble, int nrhs, mxArray* plhs[],
+                     const mxArray* prhs[])
+{
+    if (command == "run") {
+        const double seconds = nrhs > 2 && mxIsDouble(prhs[2]) ? mxGetScalar(prhs[2]) : 0.25;
+        const double threads = nrhs > 3 && mxIsDouble(prhs[3]) ? mxGetScalar(prhs[3]) : 0.0;
+        const int limit = lsgrav::parallel::threadLimit();
+        const int use = threads >= 1.0 ? static_cast<int>(std::min<double>(threads, limit)) : limit;
+        plhs[0] = mxCreateLogicalScalar(ensemble.run(seconds, use));
+    } else if (command == "result") {
+        const bool gzOnly = nrhs > 2 && mxIsDouble(prhs[2]) && mxGetScalar(prhs[2]) == 1.0;
+        plhs[0] = ensembleResultOf(ensemble, ensemble.section(), gzOnly ? 1 : 2);
+    } else if (command == "close") {
+        ensembles().erase(sessionIdOf(prhs[1]));
+        if (!anyOpen()) mexUnlock();
+    } else {
+        refuse("badCall", "unknown command '" + command + "' for an ensemble");
+    }
 }
 
 void dataStartCommand(int nrhs, mxArray* plhs[], const mxArray* prhs[])
@@ -492,6 +691,7 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
         return;
     }
     if (command == "open") return open(nrhs, prhs);
+    if (command == "openEnsemble") return openEnsemble(nrhs, prhs);
     if (command == "dataStart") return dataStartCommand(nrhs, plhs, prhs);
     if (command == "checkSection") {
         if (nrhs != 2) refuse("badCall", "checkSection takes one section");
@@ -508,23 +708,27 @@ void dispatch(int nrhs, mxArray* plhs[], const mxArray* prhs[])
         return;
     }
     if (command == "interrupt") {  // true when the session was still open
-        const bool isOpen = sessions().count(sessionIdOf(nrhs > 1 ? prhs[1] : nullptr)) > 0;
-        if (isOpen) sessionOf(nrhs, prhs).interrupt();
+        const int id = sessionIdOf(nrhs > 1 ? prhs[1] : nullptr);
+        const bool isOpen = sessions().count(id) > 0 || ensembles().count(id) > 0;
+        if (sessions().count(id) > 0) sessions()[id]->interrupt();
+        if (ensembles().count(id) > 0) ensembles()[id]->interrupt();
         plhs[0] = mxCreateLogicalScalar(isOpen);
         return;
     }
+    if (Ensemble* ensemble = ensembleOf(nrhs, prhs))
+        return ensembleCommand(command, *ensemble, nrhs, plhs, prhs);
     Inversion& inversion = sessionOf(nrhs, prhs);
     if (command == "run") {
         const double seconds = nrhs > 2 && mxIsDouble(prhs[2]) ? mxGetScalar(prhs[2]) : 0.25;
         plhs[0] = mxCreateLogicalScalar(inversion.run(seconds));
     } else if (command == "result") {
         const bool gzOnly = nrhs > 2 && mxIsDouble(prhs[2]) && mxGetScalar(prhs[2]) == 1.0;
-        result(plhs, inversion, gzOnly ? 1 : 2);
+        plhs[0] = resultOf(inversion, gzOnly ? 1 : 2);
     } else if (command == "advice") {
         plhs[0] = adviceOf(inversion);
     } else if (command == "close") {
         sessions().erase(sessionIdOf(prhs[1]));
-        if (sessions().empty()) mexUnlock();
+        if (!anyOpen()) mexUnlock();
     } else {
         refuse("badCall", "unknown command '" + command + "'");
     }
