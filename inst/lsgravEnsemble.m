@@ -21,11 +21,11 @@ function ensemble = lsgravEnsemble (observed, stations, section, contrast, varar
   %                  bounds [lo hi]: 5 evenly from lo to hi; a known contrast c:
   %                  0.8*c and 1.25*c]. Together they trace the depth-contrast trade-off:
   %                  a lighter body fits deeper and larger.
-  %     'alphas'     curvature weights, each a member from the data start [none]
   %     'noise'      members whose data are the observed plus Gaussian noise of 'sigma',
   %                  from the data start, with twice the target chi^2 (the data's own
   %                  noise and the redrawn noise) [4]; 'seed' the first member's seed, the
   %                  next seed + 1, ... [0]. The draw is the same for a seed in every host.
+  %     'alphas'     curvature weights, each a member from the data start [none]
   %     'regionals'  regional degrees (-1 none ... 3) or a cell of their names
   %                  ('none', 'constant', ...), each a member from the data start [none]
   %     'threads'    threads at most [every core, or LSGRAV_NUM_THREADS]
@@ -118,11 +118,11 @@ function members = memberList (own, section)
   for c = own.contrasts(:)'
     members(end + 1) = setfields (blank, struct ('label', sprintf ('contrast %g', c), 'contrast', c));
   end
-  for a = own.alphas(:)'
-    members(end + 1) = setfields (blank, struct ('label', sprintf ('alpha %g', a), 'alpha', a));
-  end
   for s = own.seed + (0:own.noise - 1)
     members(end + 1) = setfields (blank, struct ('label', sprintf ('noise %d', s), 'noiseSeed', s));
+  end
+  for a = own.alphas(:)'
+    members(end + 1) = setfields (blank, struct ('label', sprintf ('alpha %g', a), 'alpha', a));
   end
   names = {'none', 'constant', 'linear', 'quadratic', 'cubic'};
   regionals = own.regionals;

@@ -48,15 +48,17 @@ from .survey import start_model, survey_section
 
 @dataclass(frozen=True)
 class Slab:
-    """A start model that travels as two numbers: the body fills the section between
-    depths ``top`` and ``bottom`` (m), as :func:`lsgrav.start_model` makes it."""
+    """A start model that travels as a few numbers: the body fills the section between
+    depths ``top`` and ``bottom`` (m), from x = ``x[0]`` to ``x[1]`` (m) when given, as
+    :func:`lsgrav.start_model` makes it."""
 
     top: float
     bottom: float
+    x: Optional[Tuple[float, float]] = None
 
     def psi(self, section) -> np.ndarray:
         """The level set on the section's cells, in cell units (negative inside)."""
-        return start_model(section, "slab", [self.top, self.bottom])
+        return start_model(section, "slab", [self.top, self.bottom], x=self.x)
 
 
 @dataclass(frozen=True)
@@ -121,12 +123,19 @@ class Member:
     problem : Problem
     label : str
     noise_seed : int, optional
-        Adds Gaussian noise of the problem's sigma to the observed data, drawn from
-        ``numpy.random.default_rng(noise_seed)``.
+        Adds Gaussian noise of the problem's sigma to the observed data, drawn by
+        :func:`noise` (the draw of Octave's ``lsgravEnsemble`` for the seed), and doubles the
+        target chi^2 (the number of data used, or the problem's ``target_chi2``): the data
+        then hold their own noise and the redrawn noise.
     alpha : float, optional
         Replaces the problem's alpha.
     start : start model or array, optional
         Replaces the problem's start (a start model travels as its few numbers).
+    contrast : float, optional
+        A known contrast (kg/m^3) in place of the problem's contrast or bounds.
+    regional : str or int, optional
+        Replaces the problem's regional: a name (``"none"``, ``"constant"``, ...) or a
+        degree (-1 none ... 3).
     """
 
     problem: Problem
@@ -134,15 +143,18 @@ class Member:
     noise_seed: Optional[int] = None
     alpha: Optional[float] = None
     start: Any = None
+    contrast: Optional[float] = None
+    regional: Optional[Union[str, int]] = None
 
     def parameters(self) -> dict:
         """What travels to the worker besides the (shared) problem."""
         return {"label": self.label, "noise_seed": self.noise_seed, "alpha": self.alpha,
-                "start": self.start}
+                "start": self.start, "contrast": self.contrast, "regional": self.regional}
 
     def __repr__(self) -> str:
         changes = [f"{name}={value!r}" for name, value in (("noise_seed", self.noise_seed),
-                                                          ("alpha", self.alpha)) if value is not None]
+                                                          ("alpha", self.alpha), ("contrast", self.contrast),
+                                                          ("regional", self.regional)) if value is not None]
         if self.start is not None:
             changes.append(f"start={_start_text(self.start)}")
         return f"Member({self.label!r} of {self.problem.name!r}{'; ' if changes else ''}{', '.join(changes)})"
@@ -175,14 +187,22 @@ def survey_problem(file: Union[str, os.PathLike], contrast: Union[float, Tuple[f
                    name=name or pathlib.Path(file).stem)
 
 
+def noise(seed: int, shape: Tuple[int, ...]) -> np.ndarray:
+    """Standard normal numbers of the given shape drawn from ``seed`` (filled in column
+    order), the same draw as Octave's ``lsgravEnsemble`` makes for the seed."""
+    seed = _count(seed, "seed", 0)
+    count = int(np.prod(shape))
+    return np.asarray(_core.standard_normal(seed, count)).reshape(shape, order="F")
+
+
 def noise_members(problem: Problem, count: int, seed: int = 0) -> List[Member]:
     """``count`` (>= 1) members, each with its own noise realisation: seeds ``seed``,
     ``seed+1``, ...
 
     Each member adds Gaussian noise of the problem's sigma to the observed data. On data
     that carry noise of sigma already (a survey), a member's data then hold about twice the
-    variance, and its chi^2 at the truth is about twice the number of data: give the
-    problem ``options={"target_chi2": 2 * n}`` (n data) so that members can fit."""
+    variance, and its chi^2 at the truth is about twice the number of data, so the member's
+    target chi^2 is twice the problem's."""
     count = _count(count, "count")
     return [Member(problem, f"noise {seed + i}", noise_seed=seed + i) for i in range(count)]
 
@@ -190,6 +210,66 @@ def noise_members(problem: Problem, count: int, seed: int = 0) -> List[Member]:
 def alpha_members(problem: Problem, alphas: Iterable[float]) -> List[Member]:
     """One member per curvature weight."""
     return [Member(problem, f"alpha {a:g}", alpha=float(a)) for a in alphas]
+
+
+def contrast_members(problem: Problem, contrasts: Iterable[float]) -> List[Member]:
+    """One member per known contrast (kg/m^3): together they trace the depth-contrast
+    trade-off (:attr:`EnsembleResult.tradeoff`)."""
+    return [Member(problem, f"contrast {c:g}", contrast=float(c)) for c in contrasts]
+
+
+REGIONALS = ("none", "constant", "linear", "quadratic", "cubic")
+
+
+def regional_members(problem: Problem, regionals: Iterable[Union[str, int]]) -> List[Member]:
+    """One member per regional: a name (``"none"``, ``"constant"``, ...) or a degree
+    (-1 none ... 3)."""
+    names = []
+    for r in regionals:
+        if isinstance(r, str):
+            if r not in REGIONALS:
+                raise ValueError(f"a regional is one of {', '.join(REGIONALS)}, not {r!r}")
+            names.append(r)
+        elif isinstance(r, (int, np.integer)) and not isinstance(r, bool) and -1 <= r <= 3:
+            names.append(REGIONALS[int(r) + 1])
+        else:
+            raise ValueError(f"a regional is a name or a degree -1 (none) ... 3, not {r!r}")
+    return [Member(problem, f"regional {REGIONALS.index(n) - 1}", regional=n) for n in names]
+
+
+def default_slabs(section: Any) -> List[Slab]:
+    """The default ensemble's slab starts: with the section's depth d below its top t, the
+    slabs t+d/6 to t+d/3, t+5d/12 to t+7d/12 and t+2d/3 to t+5d/6, under the middle 80% of
+    its width (so that they do not reach its ends)."""
+    top = section.z0 - section.dz / 2
+    depth = section.rows * section.dz
+    left = section.x0 - section.dx / 2
+    width = section.columns * section.dx
+    x = (left + width * 0.1, left + width * 0.9)
+    return [Slab(top + depth * a, top + depth * b, x) for a, b in ((1 / 6, 1 / 3), (5 / 12, 7 / 12),
+                                                                   (2 / 3, 5 / 6))]
+
+
+def default_contrasts(contrast: Union[float, Tuple[float, float]]) -> List[float]:
+    """The default ensemble's known contrasts: 5 evenly over bounds ``(lo, hi)``, or 0.8 and
+    1.25 times a known contrast."""
+    values = np.ravel(np.asarray(contrast, dtype=np.float64))
+    if values.size == 2:
+        return [float(c) for c in np.linspace(values[0], values[1], 5)]
+    return [0.8 * float(values[0]), 1.25 * float(values[0])]
+
+
+def default_members(problem: Problem, noise: int = 4, seed: int = 0) -> List[Member]:
+    """The ensemble Octave's ``lsgravEnsemble`` runs by default, in its order: the start from
+    the data, the three :func:`default_slabs`, the :func:`default_contrasts` and ``noise``
+    noise members (seeds ``seed``, ``seed+1``, ...). Measured to cover the truth on a buried
+    cylinder and a basin: the true mass and centroid within the members' range, the
+    p >= 0.5 region overlapping the true body with IoU >= 0.5."""
+    starts = start_members(problem, [FromData()] + default_slabs(problem.section))
+    members = starts + contrast_members(problem, default_contrasts(problem.contrast))
+    if _count(noise, "noise", 0) > 0:
+        members += noise_members(problem, noise, seed)
+    return members
 
 
 def start_members(problem: Problem, starts: Iterable[Any]) -> List[Member]:
@@ -234,6 +314,10 @@ class MemberResult:
     error : Exception or None
         Why the member failed (after Dask's retries): the member's own error, as
         :func:`lsgrav.invert` raised it, or Dask's (``KilledWorker``, ``CancelledError``).
+    contrast : float
+        kg/m^3: the final contrast.
+    centroid : (float, float)
+        The body's area-weighted centroid (x, z) in metres (:func:`centroid_of`).
     """
 
     label: str
@@ -248,6 +332,8 @@ class MemberResult:
     target_chi2: float
     seconds: float
     error: Optional[BaseException] = None
+    contrast: float = math.nan
+    centroid: Tuple[float, float] = (math.nan, math.nan)
 
     @classmethod
     def failed(cls, label: str, profile: str, error: BaseException) -> "MemberResult":
@@ -284,21 +370,37 @@ def run_member(problem: Problem, parameters: dict) -> MemberResult:
     """Runs one member's inversion (this is each task) and returns its small result. The
     member's error is raised as :func:`lsgrav.invert` raised it."""
     observed = np.asarray(problem.observed, dtype=np.float64)
-    if parameters["noise_seed"] is not None:
-        rng = np.random.default_rng(parameters["noise_seed"])
+    options = dict(problem.options)
+    if parameters.get("noise_seed") is not None:
         sigma = spread_sigma(np.asarray(problem.sigma, dtype=np.float64), observed.shape)
-        observed = observed + sigma * rng.standard_normal(observed.shape)
+        observed = observed + sigma * noise(parameters["noise_seed"], observed.shape)
+        target = options.get("target_chi2")
+        used = float(np.count_nonzero(~np.isnan(observed)))
+        options["target_chi2"] = 2.0 * (target if target is not None else used)
     start = parameters["start"] if parameters["start"] is not None else problem.start
     if hasattr(start, "psi"):
         start = start.psi(problem.section)
-    options = dict(problem.options)
-    if parameters["alpha"] is not None:
+    if parameters.get("alpha") is not None:
         options["alpha"] = parameters["alpha"]
-    result = invert(observed, problem.stations, problem.section, problem.contrast, start,
+    if parameters.get("regional") is not None:
+        options["regional"] = parameters["regional"]
+    contrast = problem.contrast if parameters.get("contrast") is None else parameters["contrast"]
+    result = invert(observed, problem.stations, problem.section, contrast, start,
                     sigma=problem.sigma, **options)
     return MemberResult(parameters["label"], problem.name, result.Psi <= 0, result.fits, result.chi2,
                         result.mass, result.predicted, result.stop_reason, result.iterations,
-                        result.target_chi2, result.seconds)
+                        result.target_chi2, result.seconds, contrast=result.contrast,
+                        centroid=centroid_of(result.pieces))
+
+
+def centroid_of(pieces: Sequence[dict]) -> Tuple[float, float]:
+    """The area-weighted centroid (x, z) in metres of a body's pieces; NaN without one."""
+    area = x = z = 0.0
+    for piece in pieces:
+        area += piece["area"]
+        x += piece["area"] * piece["centroid"][0]
+        z += piece["area"] * piece["centroid"][1]
+    return (x / area, z / area) if area > 0.0 else (math.nan, math.nan)
 
 
 # ---------------------------------------------------------------- the ensemble
@@ -323,6 +425,17 @@ class EnsembleResult:
         fitting members, or over all members that ran when none fits.
     options : dict
         The profile's contrast and the options of :func:`lsgrav.invert` its members share.
+    mass_range : (float, float)
+        The smallest and largest final mass over the same members.
+    centroid_mean, centroid_spread : (float, float)
+        Mean and standard deviation of the bodies' centroids (x, z) in metres, over the
+        same members.
+    centroid_range : ndarray, shape (2, 2)
+        ``[[xmin, zmin], [xmax, zmax]]`` of those centroids.
+    tradeoff : dict of ndarray
+        The depth-contrast trade-off: for every member that ran, by contrast (members of
+        one contrast in their order), ``member`` (its index), ``contrast``, ``chi2``,
+        ``mass``, ``depth`` (the centroid's z) and ``fits``.
     """
 
     profile: str
@@ -333,6 +446,11 @@ class EnsembleResult:
     mass_mean: float
     mass_spread: float
     options: dict = field(default_factory=dict)
+    mass_range: Tuple[float, float] = (math.nan, math.nan)
+    centroid_mean: Tuple[float, float] = (math.nan, math.nan)
+    centroid_spread: Tuple[float, float] = (math.nan, math.nan)
+    centroid_range: np.ndarray = field(default_factory=lambda: np.full((2, 2), math.nan))
+    tradeoff: dict = field(default_factory=dict)
 
     @property
     def failed(self) -> List[MemberResult]:
@@ -368,10 +486,29 @@ def summarise(profile: str, section: Any, members: List[MemberResult],
     if not ran:
         raise members[0].error
     fitting = [m for m in ran if m.fits]
-    probability = np.mean([m.inside for m in fitting], axis=0) if fitting else np.zeros(ran[0].inside.shape)
-    masses = np.array([m.mass[-1] for m in (fitting or ran)])
+    # Summed in member order and divided once, as the compiled ensemble does: the same bits.
+    probability = np.zeros(ran[0].inside.shape)
+    for m in fitting:
+        probability += m.inside
+    if fitting:
+        probability /= len(fitting)
+    counted = fitting or ran
+    masses = np.array([m.mass[-1] for m in counted])
+    centroids = np.array([m.centroid for m in counted if not math.isnan(m.centroid[0])]).reshape(-1, 2)
+    extent = np.array([centroids.min(0), centroids.max(0)]) if len(centroids) else np.full((2, 2), math.nan)
+    order = sorted(range(len(ran)), key=lambda i: ran[i].contrast)
+    index = {id(m): i for i, m in enumerate(members)}
+    tradeoff = {"member": np.array([index[id(ran[i])] for i in order], dtype=int),
+                "contrast": np.array([ran[i].contrast for i in order]),
+                "chi2": np.array([ran[i].chi2[-1] for i in order]),
+                "mass": np.array([ran[i].mass[-1] for i in order]),
+                "depth": np.array([ran[i].centroid[1] for i in order]),
+                "fits": np.array([ran[i].fits for i in order], dtype=bool)}
+    mean = tuple(centroids.mean(0)) if len(centroids) else (math.nan, math.nan)
+    std = tuple(centroids.std(0)) if len(centroids) else (math.nan, math.nan)
     return EnsembleResult(profile, section, members, len(fitting), probability, float(masses.mean()),
-                          float(masses.std()), dict(options or {}))
+                          float(masses.std()), dict(options or {}),
+                          (float(masses.min()), float(masses.max())), mean, std, extent, tradeoff)
 
 
 def _gather(members: Sequence[Member], results: Sequence[MemberResult]):

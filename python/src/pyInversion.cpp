@@ -3,6 +3,7 @@
 #include "pyInversion.h"
 
 #include "DataStart.h"
+#include "Ensemble.h"
 #include "Inversion.h"
 #include "PhysicalModel.h"
 #include "SeedModel.h"
@@ -406,6 +407,10 @@ void bindInversion(py::module_& m)
     m.def("body_outline", &bodyOutline);
     m.def("advice_reasons", &adviceReasons);
     m.def("data_start", &dataStart);
+    // The ensemble's noise draw, the same for a seed in every host.
+    m.def("standard_normal", [](std::uint64_t seed, std::size_t count) {
+        return doubleVector(inv::standardNormal(seed, count));
+    });
     py::class_<PyInversion>(m, "Inversion")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
                       const py::dict&, py::handle>())

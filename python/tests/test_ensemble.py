@@ -9,6 +9,7 @@ import pytest
 
 import lsgrav
 from lsgrav import ensemble
+from conftest import read_arrays
 
 
 def disc_problem(name="profile", centre=300.0):
@@ -177,3 +178,34 @@ def test_a_start_from_the_data_is_built_from_each_members_data():
     direct = lsgrav.invert(problem.observed, problem.stations, problem.section, 400.0, None,
                            sigma=problem.sigma, **problem.options)
     np.testing.assert_array_equal(result.members[0].inside, direct.Psi <= 0)
+
+
+def test_the_same_members_give_octaves_ensemble(octave, tmp_path):
+    """Octave's lsgravEnsemble and this module on the same survey and members (the default
+    members with contrast bounds, an alpha and a regional member): the same probability
+    map, chi^2 and masses, bit for bit, and the same trade-off table."""
+    x = np.arange(40) * 10.0 + 5.0
+    section = lsgrav.Section.from_centres(np.arange(20) * 10.0 + 5.0, x)
+    stations = np.column_stack([x, np.zeros(40)])
+    line_mass = 400.0 * np.pi * 40.0 ** 2  # the line mass of a cylinder R 40 m at 100 m
+    observed = 2 * 6.6743e-11 * line_mass * 100.0 / ((x - 200.0) ** 2 + 100.0 ** 2) * 1e5
+    np.savetxt(tmp_path / "observed.txt", observed)
+    octave(f"""o = load ('{tmp_path / 'observed.txt'}'); s = lsgravSection ((5:10:195)', 5:10:395);
+           e = lsgravEnsemble (o, [(5:10:395)', zeros(40, 1)], s, [300 500], 'sigma', 0.002,
+                               'noise', 2, 'alphas', 0.5, 'regionals', {{'linear'}});
+           chi2 = cellfun (@(m) m.chi2(end), e.members); mass = cellfun (@(m) m.mass(end), e.members);
+           writeArrays ('{tmp_path}', 'probability', e.probability); writeArrays ('{tmp_path}', 'chi2', chi2);
+           writeArrays ('{tmp_path}', 'mass', mass); writeArrays ('{tmp_path}', 'tradeoff', e.tradeoff);
+           writeArrays ('{tmp_path}', 'centroidRange', e.centroidRange);""".replace("\n", " "), tmp_path)
+    recorded = read_arrays(tmp_path)
+    problem = ensemble.Problem(observed, stations, section, (300.0, 500.0), ensemble.FromData(), 0.002)
+    members = (ensemble.default_members(problem, noise=2) + ensemble.alpha_members(problem, [0.5])
+               + ensemble.regional_members(problem, ["linear"]))
+    result = ensemble.run(members, threads=4)
+    assert len(result.members) == recorded["chi2"].size == 13
+    np.testing.assert_array_equal(result.probability, recorded["probability"])
+    np.testing.assert_array_equal([m.chi2[-1] for m in result.members], recorded["chi2"].ravel())
+    np.testing.assert_array_equal([m.mass[-1] for m in result.members], recorded["mass"].ravel())
+    np.testing.assert_array_equal(result.tradeoff["member"] + 1, recorded["tradeoff.member"].ravel())
+    np.testing.assert_array_equal(result.tradeoff["depth"], recorded["tradeoff.depth"].ravel())
+    np.testing.assert_allclose(result.centroid_range, recorded["centroidRange"], rtol=1e-12)
