@@ -13,6 +13,7 @@ function lsgrav ()
   %
   %   Inversion in one call, compiled end to end (doc/inversion.md):
   %     lsgravInvert        - fit gz (and gx) in mGal to their noise; result, history
+  %     lsgravEnsemble      - many inversions of one survey on the threads; probability map
   %
   %   Gravity in mGal, stations anywhere, 2-D or 2.5-D cells (doc/physical-model.md):
   %     lsgravSection       - section geometry from the cell-centre coordinates
@@ -25,7 +26,8 @@ function lsgrav ()
   %     lsgravUnitScale     - factor from a length or gravity unit to m or mGal
   %     lsgravSurveySection - a section of cells under the stations, and its air cells
   %     lsgravStartModel    - a starting level set: slab, half-space or mask
-  %     lsgravPlot          - the section with its body, the data, chi^2; PNG/PDF/SVG
+  %     lsgravPlot          - the section with its body, the data, chi^2 (or an
+  %                           ensemble's probability map); PNG/PDF/SVG
   %
   %   Demo (in demo/, or in the package):
   %     lsgravDemo        - a level-set inversion of synthetic gravity data
