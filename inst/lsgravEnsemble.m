@@ -183,14 +183,7 @@ function [opts, core, own] = ensembleOptions (args)
     opts.(ownNames{k}) = 'default';
   end
   opts = nameValueOptions ('lsgravEnsemble', opts, args);
-  if (isempty (opts.sigma))
-    error ('lsgrav:lsgravEnsemble:noSigma', ...
-           'lsgravEnsemble: ''sigma'' is required: the standard deviation of each datum (> 0)');
-  end
-  if (! (isnumeric (opts.sigma) || islogical (opts.sigma)))
-    error ('lsgrav:lsgravEnsemble:badSigma', 'lsgravEnsemble: sigma must be numeric and > 0');
-  end
-  opts.sigma = double (opts.sigma);
+  opts.sigma = checkedSigma ('lsgravEnsemble', opts.sigma);
   own = struct ();
   for k = 1:numel (ownNames)
     own.(ownNames{k}) = opts.(ownNames{k});
@@ -229,12 +222,6 @@ function own = withDefaults (own, section, contrast)
     if (! (isnumeric (own.(name{1})) && isreal (own.(name{1}))))
       error ('lsgrav:lsgravEnsemble:badOption', 'lsgravEnsemble: %s must be real numbers', name{1});
     end
-  end
-end
-
-function v = realDouble (v)
-  if ((isnumeric (v) || islogical (v)) && isreal (v) && ! issparse (v))
-    v = double (v);
   end
 end
 

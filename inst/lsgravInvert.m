@@ -281,14 +281,6 @@ function result = lsgravInvert (observed, stations, section, contrast, startPsi,
   session ('close', id);
 end
 
-function v = realDouble (v)
-  % Data of another real numeric class (single, an integer type, logical) as doubles; any
-  % other value goes on for the session to refuse with its own text.
-  if ((isnumeric (v) || islogical (v)) && isreal (v) && ! issparse (v))
-    v = double (v);
-  end
-end
-
 function warnAbout (advice)
   % Each check the problem or the result met, as a warning of its own identifier.
   for k = 1:numel (advice)
@@ -314,14 +306,7 @@ function [opts, core] = invertOptions (args)
   opts.outside = [];
   opts.inside = [];
   opts = nameValueOptions ('lsgravInvert', opts, args);
-  if (isempty (opts.sigma))
-    error ('lsgrav:lsgravInvert:noSigma', ...
-           'lsgravInvert: ''sigma'' is required: the standard deviation of each datum (> 0)');
-  end
-  if (! (isnumeric (opts.sigma) || islogical (opts.sigma)))
-    error ('lsgrav:lsgravInvert:badSigma', 'lsgravInvert: sigma must be numeric and > 0');
-  end
-  opts.sigma = double (opts.sigma);
+  opts.sigma = checkedSigma ('lsgravInvert', opts.sigma);
   core = rmfield (opts, {'sigma', 'outside', 'inside'});
 end
 

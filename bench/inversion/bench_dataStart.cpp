@@ -3,6 +3,7 @@
 // surface, 1% noise) at 100 x 200 and at 1000 x 2000, side by side in one run. The inversion
 // at the larger size is run for at most a minute; its time is then a lower bound (">=").
 #include "DataStart.h"
+#include "benchClock.h"
 #include "Inversion.h"
 #include "PhysicalModel.h"
 #include "sectionGravity.h"
@@ -19,17 +20,9 @@
 namespace {
 
 using namespace lsgrav::inversion;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double ellipse(double x, double z, double cx, double cz, double a, double b)
-{
-    return (std::hypot((x - cx) / a, (z - cz) / b) - 1.0) * std::min(a, b);
-}
+using benchClock::Clock;
+using benchClock::ellipse;
+using benchClock::seconds;
 
 void measure(int rows, int columns)
 {

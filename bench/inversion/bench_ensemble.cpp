@@ -5,6 +5,7 @@
 // The members are the default kinds: the start from the data, three slabs, two contrasts,
 // and noise members.
 #include "Ensemble.h"
+#include "benchClock.h"
 #include "inversionOptions.h"
 #include "sectionGravity.h"
 #include "workers.h"
@@ -19,17 +20,9 @@
 namespace {
 
 using namespace lsgrav::inversion;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double ellipse(double x, double z, double cx, double cz, double a, double b)
-{
-    return (std::hypot((x - cx) / a, (z - cz) / b) - 1.0) * std::min(a, b);
-}
+using benchClock::Clock;
+using benchClock::ellipse;
+using benchClock::seconds;
 
 EnsembleProblem demoProblem(int rows, int columns)
 {
