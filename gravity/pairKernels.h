@@ -1,6 +1,7 @@
 // pairKernels.h - the cell-station pair kernels of the section model: the offsets of a
 // rectangle (a cell or a column run) from a station, its 2-D far-field expansion, its exact
-// 2-D closed form, and the sensitivity term of the speed. Each is a short inline function
+// 2-D closed form and the exact form of its prism of finite strike (2.5-D), and the
+// sensitivity term of the speed. Each is a short inline function
 // without branches, so that a loop over stations (or points) in structure-of-arrays form
 // that calls it vectorises; log1p and atan2 come from vectorMath.h. The exact form flags
 // the rare pairs (a station on a cell's corner line, coordinates whose squares underflow)
@@ -13,10 +14,20 @@
 #include "sectionGravity.h"
 #include "vectorMath.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__GNUC__)
+/// The prism's kernels are too long for the inliner's own choice; a loop that calls them
+/// vectorises only with them inlined.
+#define LSGRAV_PAIR_KERNEL inline __attribute__((always_inline))
+#else
+#define LSGRAV_PAIR_KERNEL inline
+#endif
 
 namespace lsgrav::gravity::kernels {
 
@@ -119,6 +130,80 @@ inline void exactPlaneAttraction(const Offsets& o, double dx, double& gz, double
     planeAttraction(o, dx, gz, gx, scalarNeeded);
     const bool far = detail::isFar({o.centre, 0.5 * dx, o.zCentre, o.zHalf});
     scalarNeeded = far ? 1.0 : scalarNeeded;
+}
+
+/// asinh(u) from log1p and a square root, which vectorise; not finite where u * u overflows.
+LSGRAV_PAIR_KERNEL double vectorAsinh(double u)
+{
+    const double m = std::fabs(u);
+    return std::copysign(lsgrav_log1p(m + m * m / (1.0 + std::sqrt(1.0 + m * m))), u);
+}
+
+/// The c-difference at fixed a of a ln(rho/(b+R)) - b ln(a+R), R = sqrt(a^2 + c^2 + b^2), as
+/// rectangleIntegrals.cpp takes it: -a asinh of one ratio, and b log1p of the relative
+/// change of a + R (formed without cancellation for a < 0). scalarNeeded is set to 1 where
+/// that change is near -1 or the lengths underflow.
+LSGRAV_PAIR_KERNEL double prismCDifference(double a, double c1, double c2, double b, double& scalarNeeded)
+{
+    const double aa = a * a, bb = b * b;
+    const double R1 = std::sqrt(aa + c1 * c1 + bb), R2 = std::sqrt(aa + c2 * c2 + bb);
+    const double dR = (c2 - c1) * (c2 + c1) / (R1 + R2);
+    const double rhos = std::sqrt(aa + c1 * c1) * std::sqrt(aa + c2 * c2);
+    // The ratio held finite (a NaN from rhos = 0 as well), so that a = 0 gives 0, its limit.
+    constexpr double largestRatio = 1e150;
+    const double ratio = b * dR / rhos;
+    const double held = std::fabs(ratio) <= largestRatio ? ratio : largestRatio;
+    const double asinhTerm = a * vectorAsinh(held);
+    const double P1 = a >= 0.0 ? a + R1 : (c1 * c1 + bb) / (R1 - a);  // a + R1 without cancellation
+    const double u = dR / P1;
+    const double strikeTerm = b * lsgrav_log1p(u);
+    const bool usable = (P1 >= DBL_MIN) & (u >= -0.75) & (u <= DBL_MAX) &
+                        ((a == 0.0) | ((rhos >= DBL_MIN) & (std::fabs(ratio) <= largestRatio)));
+    scalarNeeded = usable ? scalarNeeded : 1.0;
+    return asinhTerm - strikeTerm;
+}
+
+/// The a-difference at fixed c of c atan(a b/(c R)); 0 for c = 0.
+LSGRAV_PAIR_KERNEL double prismADifference(double c, double a1, double a2, double b)
+{
+    const double s = c * c + b * b;
+    const double R1 = std::sqrt(a1 * a1 + s), R2 = std::sqrt(a2 * a2 + s);
+    // a2 R1 - a1 R2 cancels when a1 and a2 have one sign: then s (a2^2 - a1^2)/(a2 R1 + a1 R2).
+    const double oneSign = s * (a2 - a1) * (a2 + a1) / (a2 * R1 + a1 * R2);
+    const double cross = a1 * a2 > 0.0 ? oneSign : a2 * R1 - a1 * R2;
+    return c * lsgrav_atan2(b * c * cross, c * c * R1 * R2 + b * b * a1 * a2);  // 0 for c = 0
+}
+
+/// The integral of b c / ((a^2 + c^2) sqrt(a^2 + c^2 + b^2)) over [a1, a2] x [c1, c2].
+LSGRAV_PAIR_KERNEL double prismIntegral(double a1, double a2, double c1, double c2, double b,
+                                        double& scalarNeeded)
+{
+    return (prismCDifference(a2, c1, c2, b, scalarNeeded) - prismCDifference(a1, c1, c2, b, scalarNeeded)) +
+           (prismADifference(c2, a1, a2, b) - prismADifference(c1, a1, a2, b));
+}
+
+/// One component (mGal, unit contrast) of the exact attraction of the prism of width dx at
+/// the offsets and of strike 2 halfStrike, centred on the profile: gz when vertical, else
+/// gx. One component per loop over stations keeps each loop small enough to vectorise.
+template <bool vertical>
+LSGRAV_PAIR_KERNEL double exactPrismComponent(const Offsets& o, double dx, double halfStrike,
+                                              double& scalarNeeded)
+{
+    const double x1 = o.centre - 0.5 * dx, x2 = o.centre + 0.5 * dx;
+    return unitScale * (vertical ? prismIntegral(x1, x2, o.z1, o.z2, halfStrike, scalarNeeded)
+                                 : prismIntegral(o.z1, o.z2, x1, x2, halfStrike, scalarNeeded));
+}
+
+/// Whether the pair of the prism with components gz, gx needs the scalar form of
+/// rectangleIntegrals.cpp as well: beyond 100 sizes (its quadrature), with a strike beyond
+/// 1e8 times the pair's reach (its plane form), or a result that is not finite.
+inline bool prismNeedsScalar(const Offsets& o, double dx, double halfStrike, double gz, double gx)
+{
+    const double x1 = o.centre - 0.5 * dx, x2 = o.centre + 0.5 * dx;
+    const double reach =
+        std::max(std::max(std::fabs(x1), std::fabs(x2)), std::max(std::fabs(o.z1), std::fabs(o.z2)));
+    return detail::isFar({o.centre, 0.5 * dx, o.zCentre, o.zHalf}) | !(halfStrike <= 1.0e8 * reach) |
+           !(std::fabs(gz) <= DBL_MAX) | !(std::fabs(gx) <= DBL_MAX);
 }
 
 /// The speed's term of one station: its weighted residuals times the attraction.

@@ -102,11 +102,38 @@ void planeBlock(const Section& section, const std::vector<Piece>& pieces, CellKe
     }
 }
 
-// The same with a finite strike: every pair by the scalar closed form.
+// The same with a finite strike, by the exact prism form (the far-field form is 2-D only).
+LSGRAV_VECTOR_TARGETS
 void prismBlock(const Section& section, double strike, const std::vector<Piece>& pieces, StationBlock& b)
 {
-    std::fill(b.scalar, b.scalar + blockStations, 1.0);
-    for (const Piece& piece : pieces) b.addScalar(section, strike, piece);
+    const double halfStrike = 0.5 * strike;
+    for (const Piece& piece : pieces) {
+        for (std::size_t i = 0; i < blockStations; ++i) {
+            const kernels::Offsets o =
+                kernels::runOffsets(section, piece.column, piece.firstRow, piece.lastRow, b.x[i], b.z[i]);
+            double scalarNeeded = 0.0;
+            b.termZ[i] = kernels::exactPrismComponent<true>(o, section.dx, halfStrike, scalarNeeded);
+            b.scalar[i] = scalarNeeded;
+        }
+        for (std::size_t i = 0; i < blockStations; ++i) {
+            const kernels::Offsets o =
+                kernels::runOffsets(section, piece.column, piece.firstRow, piece.lastRow, b.x[i], b.z[i]);
+            double scalarNeeded = b.scalar[i];
+            b.termX[i] = kernels::exactPrismComponent<false>(o, section.dx, halfStrike, scalarNeeded);
+            b.scalar[i] = scalarNeeded;
+        }
+        for (std::size_t i = 0; i < blockStations; ++i) {
+            const kernels::Offsets o =
+                kernels::runOffsets(section, piece.column, piece.firstRow, piece.lastRow, b.x[i], b.z[i]);
+            const bool scalar = kernels::prismNeedsScalar(o, section.dx, halfStrike, b.termZ[i], b.termX[i]);
+            b.scalar[i] = scalar ? 1.0 : b.scalar[i];
+        }
+        for (std::size_t i = 0; i < blockStations; ++i) {
+            b.gz[i] += piece.weight * (b.scalar[i] != 0.0 ? 0.0 : b.termZ[i]);
+            b.gx[i] += piece.weight * (b.scalar[i] != 0.0 ? 0.0 : b.termX[i]);
+        }
+        b.addScalar(section, strike, piece);
+    }
 }
 
 // Sum over the pieces of weight * attraction at each station, times factor, added to g.

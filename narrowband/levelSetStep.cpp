@@ -532,7 +532,8 @@ int NBcont::updatePsi()
         helperApplyGradientNorm(stepDerivs, first, last);
     });
     sizeBuffer(stepKappa, size, kKappaText);
-    sizeBuffer(stepRangeLargest, static_cast<int>((size + bandRanges::span - 1) / bandRanges::span), kKappaText);
+    const int ranges = static_cast<int>((size + bandRanges::span - 1) / bandRanges::span);
+    sizeBuffer(stepRangeLargest, ranges, kKappaText);
     sizeBuffer(stepCrossed, size, kKappaText);
     // The combined speed and, per range, its largest magnitude (NaN when one is not finite).
     overBand(size, [&](int first, int last) {

@@ -91,12 +91,21 @@ struct Geometry {
     const char* name;
     Section section;
     Coverage coverage;
+    double strike = std::numeric_limits<double>::infinity();
 };
 
+// 2-D, and 2.5-D with strikes from a fraction of a cell to beyond 1e8 times the section's
+// reach (where the prism is the plane).
 const Geometry geometries[] = {
     {"unit cells", {40, 56, 0.5, 1.0, 0.5, 1.0}, Coverage::binary},
     {"flat cells far from the origin", {30, 70, 1005.0, 10.0, 2.0e6, 25.0}, Coverage::fractional},
     {"tall millimetre cells", {48, 24, 0.0005, 0.001, -0.3, 0.0002}, Coverage::fractional},
+    {"unit cells, strike of half a cell", {40, 56, 0.5, 1.0, 0.5, 1.0}, Coverage::binary, 0.5},
+    {"unit cells, strike of the section", {40, 56, 0.5, 1.0, 0.5, 1.0}, Coverage::fractional, 60.0},
+    {"flat cells far from the origin, long strike", {30, 70, 1005.0, 10.0, 2.0e6, 25.0}, Coverage::fractional,
+     2.0e5},
+    {"tall millimetre cells, strike beyond 1e8 reaches", {48, 24, 0.0005, 0.001, -0.3, 0.0002},
+     Coverage::fractional, 1.0e9},
 };
 
 TEST(PairKernels, VectorSumsFollowTheScalarClosedForm)
@@ -107,6 +116,7 @@ TEST(PairKernels, VectorSumsFollowTheScalarClosedForm)
         model.section = geometry.section;
         model.contrast = 300.0;
         model.coverage = geometry.coverage;
+        model.strike = geometry.strike;
         const std::vector<double> Psi = discBody(geometry.section);
         const StationSet stations = mixedStations(geometry.section);
         const std::vector<detail::Piece> pieces =
