@@ -49,8 +49,8 @@ constexpr std::size_t kCellSpan = 1024;
 constexpr double kCellsPerWorker = 4096;
 
 // out[i] = value(i) for i < count, on the pool; each value depends on i alone.
-template <class Value>
-void valuesOnPool(std::size_t count, std::vector<double>& out, Value value)
+template <class T, class Value>
+void valuesOnPool(std::size_t count, std::vector<T>& out, Value value)
 {
     out.resize(count);
     lsgrav::parallel::parallelRanges(count, kCellSpan, kCellsPerWorker, [&](std::size_t a, std::size_t b) {
@@ -468,8 +468,13 @@ double Inversion::massBeyondStations() const
 
 void Inversion::collectTouched(const std::vector<int>& pixels)
 {
-    for (int k : pixels) {
-        if (isTouched_[k]) continue;
+    // Which pixels were not yet touched is read on the pool; they are listed in order after
+    // it (a pixel listed twice counts once).
+    valuesOnPool(pixels.size(), marks_,
+                 [&](std::size_t i) -> unsigned char { return !isTouched_[pixels[i]]; });
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const int k = pixels[i];
+        if (!marks_[i] || isTouched_[k]) continue;
         isTouched_[k] = 1;
         touched_.push_back(k);
     }
@@ -936,9 +941,13 @@ void Inversion::refreshBand()
     // coverage ramp they would shift the body by a few hundredths of a cell each time, so
     // with fractional coverage those cells keep the values the steps gave them.
     ramp_.clear();
-    if (!refreshEveryStep_)
-        for (int k : current_.indices)
-            if (std::fabs(current_.Psi[k]) < 0.5) ramp_.emplace_back(k, current_.Psi[k]);
+    if (!refreshEveryStep_) {
+        const std::vector<int>& band = current_.indices;
+        valuesOnPool(band.size(), marks_,
+                     [&](std::size_t p) -> unsigned char { return std::fabs(current_.Psi[band[p]]) < 0.5; });
+        for (std::size_t p = 0; p < band.size(); ++p)
+            if (marks_[p]) ramp_.emplace_back(band[p], current_.Psi[band[p]]);
+    }
     bandRebuilt_ = true;
     checkEngine({current_.bandRefresh(), "C++:bandRefresh"});
     for (const auto& [k, value] : ramp_) current_.Psi[k] = value;

@@ -207,6 +207,7 @@ private:
     std::vector<int> touchedSorted_, bucketStart_;
     std::vector<double> coverageChange_;
     std::vector<double> touchedChange_;  // per touched cell: its coverage change (0 for most)
+    std::vector<unsigned char> marks_;   // per listed cell: whether a pass over the list takes it
     std::vector<unsigned char> isTouched_;
     double chi2Now_ = 0.0, coveredCells_ = 0.0, target_ = 0.0, dt_ = 1.0, dtSmallest_ = 0.0;
     int dataUsed_ = 0;
