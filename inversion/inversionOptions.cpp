@@ -21,7 +21,7 @@ using lsgrav::ArgumentKind;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double largestCount = 2147483647.0;  // counts are held in int
 
-OptionSpec numberOption(const char* name, const char* pythonName, double lowest, double highest,
+OptionRule numberOption(const char* name, const char* pythonName, double lowest, double highest,
                         bool lowestExcluded, bool highestExcluded, double fallback, const char* help)
 {
     return {name,
@@ -38,7 +38,7 @@ OptionSpec numberOption(const char* name, const char* pythonName, double lowest,
             help};
 }
 
-OptionSpec wholeOption(const char* name, const char* pythonName, double lowest, double fallback,
+OptionRule wholeOption(const char* name, const char* pythonName, double lowest, double fallback,
                        const char* help)
 {
     return {
@@ -46,23 +46,23 @@ OptionSpec wholeOption(const char* name, const char* pythonName, double lowest, 
         false, help};
 }
 
-OptionSpec flagOption(const char* name, bool fallback, const char* help)
+OptionRule flagOption(const char* name, bool fallback, const char* help)
 {
     const double value = fallback ? 1.0 : 0.0;
     return {name, name, OptionKind::flag, 0.0, 1.0, false, false, false, value, {}, false, help};
 }
 
-OptionSpec choiceOption(const char* name, std::vector<std::string> choices, bool modelDefault,
+OptionRule choiceOption(const char* name, std::vector<std::string> choices, bool modelDefault,
                         const char* help)
 {
     return {name,         name, OptionKind::choice, 0.0,          0.0, false, false,
             modelDefault, 0.0,  std::move(choices), modelDefault, help};
 }
 
-std::vector<OptionSpec> makeTable()
+std::vector<OptionRule> makeTable()
 {
-    std::vector<OptionSpec> table;
-    OptionSpec target = numberOption("targetChi2", "target_chi2", 0.0, infinity, true, true, 0.0,
+    std::vector<OptionRule> table;
+    OptionRule target = numberOption("targetChi2", "target_chi2", 0.0, infinity, true, true, 0.0,
                                      "stop when chi^2 <= this; by default the number of data used "
                                      "(the discrepancy principle)");
     target.emptyMeansDefault = true;
@@ -127,11 +127,11 @@ std::string choicesText(const std::vector<std::string>& choices)
     return text;
 }
 
-bool inRange(const OptionSpec& spec, double v)
+bool inRange(const OptionRule& rule, double v)
 {
     if (std::isnan(v)) return false;
-    const bool aboveLowest = spec.lowestExcluded ? v > spec.lowest : v >= spec.lowest;
-    const bool belowHighest = spec.highestExcluded ? v < spec.highest : v <= spec.highest;
+    const bool aboveLowest = rule.lowestExcluded ? v > rule.lowest : v >= rule.lowest;
+    const bool belowHighest = rule.highestExcluded ? v < rule.highest : v <= rule.highest;
     return aboveLowest && belowHighest;
 }
 
@@ -148,11 +148,11 @@ std::string valueText(const OptionValue& value, Spelling spelling)
     }
 }
 
-[[noreturn]] void refuseOption(const OptionSpec& spec, const OptionValue& value, Spelling spelling,
+[[noreturn]] void refuseOption(const OptionRule& rule, const OptionValue& value, Spelling spelling,
                                bool wrongKind)
 {
     throw ArgumentError(wrongKind ? ArgumentKind::type : ArgumentKind::value, "badOption",
-                        std::string(spec.spelled(spelling)) + " must be " + rangeText(spec, spelling) +
+                        std::string(rule.spelled(spelling)) + " must be " + rangeText(rule, spelling) +
                             " (got " + valueText(value, spelling) + ")");
 }
 
@@ -168,35 +168,35 @@ struct Checked {
     bool isDefault = true;
 };
 
-Checked checkedValue(const OptionSpec& spec, const OptionValue& value, Spelling spelling)
+Checked checkedValue(const OptionRule& rule, const OptionValue& value, Spelling spelling)
 {
     using Is = OptionValue::Is;
     Checked out;
-    if (value.is == Is::absent || (value.is == Is::empty && spec.emptyMeansDefault)) {
-        out.number = spec.defaultNumber;
-        if (spec.kind == OptionKind::choice && !spec.modelDefault) out.text = spec.choices.front();
+    if (value.is == Is::absent || (value.is == Is::empty && rule.emptyMeansDefault)) {
+        out.number = rule.defaultNumber;
+        if (rule.kind == OptionKind::choice && !rule.modelDefault) out.text = rule.choices.front();
         return out;
     }
     out.isDefault = false;
-    switch (spec.kind) {
+    switch (rule.kind) {
     case OptionKind::number:
     case OptionKind::wholeNumber:
-        if (value.is != Is::number) refuseOption(spec, value, spelling, true);
-        if (!inRange(spec, value.number) ||
-            (spec.kind == OptionKind::wholeNumber && value.number != std::floor(value.number)))
-            refuseOption(spec, value, spelling, false);
+        if (value.is != Is::number) refuseOption(rule, value, spelling, true);
+        if (!inRange(rule, value.number) ||
+            (rule.kind == OptionKind::wholeNumber && value.number != std::floor(value.number)))
+            refuseOption(rule, value, spelling, false);
         out.number = value.number;
         break;
     case OptionKind::flag:
-        if (value.is != Is::number && value.is != Is::logical) refuseOption(spec, value, spelling, true);
-        if (value.number != 0.0 && value.number != 1.0) refuseOption(spec, value, spelling, false);
+        if (value.is != Is::number && value.is != Is::logical) refuseOption(rule, value, spelling, true);
+        if (value.number != 0.0 && value.number != 1.0) refuseOption(rule, value, spelling, false);
         out.number = value.number;
         break;
     case OptionKind::choice:
-        if (value.is != Is::text) refuseOption(spec, value, spelling, true);
-        for (const std::string& choice : spec.choices)
+        if (value.is != Is::text) refuseOption(rule, value, spelling, true);
+        for (const std::string& choice : rule.choices)
             if (value.text == choice) out.text = choice;
-        if (out.text.empty()) refuseOption(spec, value, spelling, false);
+        if (out.text.empty()) refuseOption(rule, value, spelling, false);
         break;
     }
     return out;
@@ -204,43 +204,43 @@ Checked checkedValue(const OptionSpec& spec, const OptionValue& value, Spelling 
 
 }  // namespace
 
-const std::vector<OptionSpec>& inversionOptionTable()
+const std::vector<OptionRule>& inversionOptionTable()
 {
-    static const std::vector<OptionSpec> table = makeTable();
+    static const std::vector<OptionRule> table = makeTable();
     return table;
 }
 
-std::string rangeText(const OptionSpec& spec, Spelling spelling)
+std::string rangeText(const OptionRule& rule, Spelling spelling)
 {
-    switch (spec.kind) {
+    switch (rule.kind) {
     case OptionKind::wholeNumber:
-        return "a whole number from " + numberText(spec.lowest) + " to " + numberText(spec.highest);
+        return "a whole number from " + numberText(rule.lowest) + " to " + numberText(rule.highest);
     case OptionKind::flag:
         return spelling == Spelling::python ? "True or False (a bool, or 0 or 1)"
                                             : "true or false (a logical, or 0 or 1)";
-    case OptionKind::choice: return choicesText(spec.choices);
+    case OptionKind::choice: return choicesText(rule.choices);
     case OptionKind::number: break;
     }
     std::string text = "a real number";
-    if (!std::isinf(spec.lowest)) text += (spec.lowestExcluded ? " > " : " >= ") + numberText(spec.lowest);
-    if (!std::isinf(spec.highest))
-        return text + (std::isinf(spec.lowest) ? "" : " and") + (spec.highestExcluded ? " < " : " <= ") +
-               numberText(spec.highest);
-    if (!spec.highestExcluded) return text + (spelling == Spelling::python ? " or inf" : " or Inf");
-    return text + (std::isinf(spec.lowest) ? ", finite" : " and finite");
+    if (!std::isinf(rule.lowest)) text += (rule.lowestExcluded ? " > " : " >= ") + numberText(rule.lowest);
+    if (!std::isinf(rule.highest))
+        return text + (std::isinf(rule.lowest) ? "" : " and") + (rule.highestExcluded ? " < " : " <= ") +
+               numberText(rule.highest);
+    if (!rule.highestExcluded) return text + (spelling == Spelling::python ? " or inf" : " or Inf");
+    return text + (std::isinf(rule.lowest) ? ", finite" : " and finite");
 }
 
-std::string defaultText(const OptionSpec& spec, Spelling spelling)
+std::string defaultText(const OptionRule& rule, Spelling spelling)
 {
-    if (spec.modelDefault || spec.emptyMeansDefault) return "";
-    switch (spec.kind) {
-    case OptionKind::choice: return quoted(spec.choices.front());
+    if (rule.modelDefault || rule.emptyMeansDefault) return "";
+    switch (rule.kind) {
+    case OptionKind::choice: return quoted(rule.choices.front());
     case OptionKind::flag:
-        return spelling == Spelling::python ? (spec.defaultNumber != 0.0 ? "True" : "False")
-                                            : (spec.defaultNumber != 0.0 ? "true" : "false");
+        return spelling == Spelling::python ? (rule.defaultNumber != 0.0 ? "True" : "False")
+                                            : (rule.defaultNumber != 0.0 ? "true" : "false");
     default:
-        if (std::isinf(spec.defaultNumber) && spelling == Spelling::python) return "inf";
-        return numberText(spec.defaultNumber);
+        if (std::isinf(rule.defaultNumber) && spelling == Spelling::python) return "inf";
+        return numberText(rule.defaultNumber);
     }
 }
 
@@ -287,12 +287,12 @@ void checkLoopOptions(const InversionOptions& o)
         {"alpha", o.alpha}, {"bw", o.bw},         {"maxIterations", o.maxIterations},
         {"dt", o.dt},       {"resync", o.resync}, {"tolerance", o.progressTolerance}};
     for (const auto& [name, number] : values)
-        for (const OptionSpec& spec : inversionOptionTable())
-            if (std::string(spec.name) == name) {
+        for (const OptionRule& rule : inversionOptionTable())
+            if (std::string(rule.name) == name) {
                 OptionValue value;
                 value.is = OptionValue::Is::number;
                 value.number = number;
-                checkedValue(spec, value, Spelling::octave);
+                checkedValue(rule, value, Spelling::octave);
             }
     if (o.targetChi2 >= 0.0 || !std::isfinite(o.targetChi2)) {
         OptionValue value;
@@ -304,7 +304,7 @@ void checkLoopOptions(const InversionOptions& o)
 
 InversionSettings checkedSettings(const std::vector<OptionValue>& values, Spelling spelling)
 {
-    const std::vector<OptionSpec>& table = inversionOptionTable();
+    const std::vector<OptionRule>& table = inversionOptionTable();
     std::vector<Checked> checked(table.size());
     auto find = [&](const char* name) -> const Checked& {
         for (std::size_t i = 0; i < table.size(); ++i)

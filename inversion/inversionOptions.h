@@ -26,7 +26,7 @@ enum class OptionKind {
 };
 
 /// One option. The range is [lowest, highest], an end left out when its flag is set.
-struct OptionSpec {
+struct OptionRule {
     const char* name;        ///< Octave's spelling
     const char* pythonName;  ///< Python's spelling
     OptionKind kind;
@@ -41,7 +41,7 @@ struct OptionSpec {
 };
 
 /// The table, in the order the help lists it.
-const std::vector<OptionSpec>& inversionOptionTable();
+const std::vector<OptionRule>& inversionOptionTable();
 
 /// An option's value as a host hands it over, before any check.
 struct OptionValue {
@@ -87,10 +87,10 @@ void checkLoopOptions(const InversionOptions& options);
 
 /// The default of an option as its language writes it in a help text ("500", "0.2",
 /// "'constant'", "true"...); "" when the default depends on the model or is [] / None.
-std::string defaultText(const OptionSpec& spec, Spelling spelling);
+std::string defaultText(const OptionRule& rule, Spelling spelling);
 
 /// The option's accepted values in words, as refusals and help texts give them.
-std::string rangeText(const OptionSpec& spec, Spelling spelling);
+std::string rangeText(const OptionRule& rule, Spelling spelling);
 
 }  // namespace lsgrav::inversion
 

@@ -135,8 +135,8 @@ InversionSettings settingsOf(const mxArray* options)
     if (!mxIsStruct(options) || mxGetNumberOfElements(options) != 1)
         refuse("badOption", "options must be a struct");
     std::vector<OptionValue> values;
-    for (const OptionSpec& spec : inversionOptionTable()) {
-        const mxArray* field = mxGetField(options, 0, spec.name);
+    for (const OptionRule& rule : inversionOptionTable()) {
+        const mxArray* field = mxGetField(options, 0, rule.name);
         values.push_back(field == nullptr ? OptionValue{} : optionValueOf(field));
     }
     return checkedSettings(values, Spelling::octave);
@@ -147,25 +147,25 @@ InversionSettings settingsOf(const mxArray* options)
 // help writes it, accepted values and help.
 mxArray* optionTable()
 {
-    const std::vector<OptionSpec>& table = inversionOptionTable();
+    const std::vector<OptionRule>& table = inversionOptionTable();
     const char* names[] = {"name", "default", "defaultText", "range", "help"};
     mxArray* out = mxCreateStructMatrix(table.size(), 1, 5, names);
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& spec = table[i];
+        const OptionRule& rule = table[i];
         mxArray* fallback = nullptr;
-        if (spec.modelDefault || spec.emptyMeansDefault)
+        if (rule.modelDefault || rule.emptyMeansDefault)
             fallback = mxCreateDoubleMatrix(0, 0, mxREAL);
-        else if (spec.kind == OptionKind::choice)
-            fallback = mxCreateString(spec.choices.front().c_str());
-        else if (spec.kind == OptionKind::flag)
-            fallback = mxCreateLogicalScalar(spec.defaultNumber != 0.0);
+        else if (rule.kind == OptionKind::choice)
+            fallback = mxCreateString(rule.choices.front().c_str());
+        else if (rule.kind == OptionKind::flag)
+            fallback = mxCreateLogicalScalar(rule.defaultNumber != 0.0);
         else
-            fallback = mxCreateDoubleScalar(spec.defaultNumber);
-        mxSetField(out, i, "name", mxCreateString(spec.name));
+            fallback = mxCreateDoubleScalar(rule.defaultNumber);
+        mxSetField(out, i, "name", mxCreateString(rule.name));
         mxSetField(out, i, "default", fallback);
-        mxSetField(out, i, "defaultText", mxCreateString(defaultText(spec, Spelling::octave).c_str()));
-        mxSetField(out, i, "range", mxCreateString(rangeText(spec, Spelling::octave).c_str()));
-        mxSetField(out, i, "help", mxCreateString(spec.help));
+        mxSetField(out, i, "defaultText", mxCreateString(defaultText(rule, Spelling::octave).c_str()));
+        mxSetField(out, i, "range", mxCreateString(rangeText(rule, Spelling::octave).c_str()));
+        mxSetField(out, i, "help", mxCreateString(rule.help));
     }
     return out;
 }

@@ -81,8 +81,8 @@ inv::OptionValue optionValueOf(py::handle value)
 inv::InversionSettings settingsOf(const py::dict& options)
 {
     std::vector<inv::OptionValue> values;
-    for (const inv::OptionSpec& spec : inv::inversionOptionTable())
-        values.push_back(options.contains(spec.pythonName) ? optionValueOf(options[spec.pythonName])
+    for (const inv::OptionRule& rule : inv::inversionOptionTable())
+        values.push_back(options.contains(rule.pythonName) ? optionValueOf(options[rule.pythonName])
                                                            : inv::OptionValue{});
     return inv::checkedSettings(values, inv::Spelling::python);
 }
@@ -349,25 +349,25 @@ py::list adviceReasons()
 py::list inversionOptions()
 {
     py::list out;
-    for (const inv::OptionSpec& spec : inv::inversionOptionTable()) {
+    for (const inv::OptionRule& rule : inv::inversionOptionTable()) {
         py::object fallback = py::none();
-        if (spec.modelDefault || spec.emptyMeansDefault)
+        if (rule.modelDefault || rule.emptyMeansDefault)
             fallback = py::none();
-        else if (spec.kind == inv::OptionKind::choice)
-            fallback = py::str(spec.choices.front());
-        else if (spec.kind == inv::OptionKind::flag)
-            fallback = py::bool_(spec.defaultNumber != 0.0);
-        else if (spec.kind == inv::OptionKind::wholeNumber)
-            fallback = py::int_(static_cast<long long>(spec.defaultNumber));
+        else if (rule.kind == inv::OptionKind::choice)
+            fallback = py::str(rule.choices.front());
+        else if (rule.kind == inv::OptionKind::flag)
+            fallback = py::bool_(rule.defaultNumber != 0.0);
+        else if (rule.kind == inv::OptionKind::wholeNumber)
+            fallback = py::int_(static_cast<long long>(rule.defaultNumber));
         else
-            fallback = py::float_(spec.defaultNumber);
+            fallback = py::float_(rule.defaultNumber);
         py::dict entry;
-        entry["name"] = spec.pythonName;
-        entry["octave_name"] = spec.name;
+        entry["name"] = rule.pythonName;
+        entry["octave_name"] = rule.name;
         entry["default"] = fallback;
-        entry["default_text"] = inv::defaultText(spec, inv::Spelling::python);
-        entry["range"] = inv::rangeText(spec, inv::Spelling::python);
-        entry["help"] = spec.help;
+        entry["default_text"] = inv::defaultText(rule, inv::Spelling::python);
+        entry["range"] = inv::rangeText(rule, inv::Spelling::python);
+        entry["help"] = rule.help;
         out.append(entry);
     }
     return out;

@@ -21,7 +21,7 @@ function test_lsgravInvert_slivers ()
   ends = {'edges', 'truncate'};
   kept = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma, 'prune', false, ends{:});
   assert (400 * 100 * sum (coverage (kept.Psi(far))) > 0.1 * kept.mass(end), ...
-          'the fixture no longer leaves a sheet');
+          'the fixture must leave a sheet without pruning');
   r = lsgravInvert (observed, stations, section, 400, start, 'sigma', sigma, ends{:});
   assert (! any (coverage (r.Psi(far))), 'the sheet is still there');
   assert (numel (r.pieces) == 1 && r.pruned.sliverCells > 0, '%d pieces', numel (r.pieces));
